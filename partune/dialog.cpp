@@ -1,0 +1,103 @@
+// partune's questions in their order, the checks that ask again, and the
+// input file: title, number of traits, the genetic and residual lower
+// triangles and, for the optimized procedure, the prior parameters.
+#include "dialog.h"
+
+#include "textio/run.h"
+
+namespace {
+
+const Layout inputQuestion{skip(5), text("Name of input file?  -->  ")};
+const Layout outputQuestion{skip(5), text("Name of output file? -->  ")};
+const Layout crIntro{newline(), skip(5), text("Coefficient of relationship (cr)?")};
+const Layout crHalfsib{skip(5), text("e.g. halfsib analysis:   cr = .25,")};
+const Layout crFullsib{skip(5), text("e.g. fullsib analysis:   cr = .50,")};
+const Layout crAnimal{skip(5), text("e.g. any animal model:   cr = 1")};
+const Layout crPrompt{newline(), skip(5), text("                         cr?           -->  ")};
+const Layout crRefused{skip(5), text("Coefficient of relationship must be greater than 0!")};
+const Layout optimizedChoice{newline(), skip(5), text("Use of the \"optimized\" procedure? (1)")};
+const Layout fixedChoice{skip(5), text("Use of a \"fixed\" bending factor?  (2)  -->  ")};
+const Layout procedureRefused{skip(5), text("Please answer 1 or 2!")};
+const Layout factorQuestion{newline(), skip(5), text("Selected value for bending factor?")};
+const Layout factorPrompt{skip(5), text("(factor must be between 0 and 1)       -->  ")};
+const Layout factorRefused{skip(5), text("Bending factor must be between 0 and 1!")};
+const Layout equalWeights{newline(), skip(5), text("Equal (1) ")};
+const Layout differentWeights{skip(5), text("or different (2) trait weights?        -->  ")};
+const Layout individualWeights{skip(5), text("Individual trait weights (proportions):")};
+const Layout weightPrompt{skip(5), text("Weight for trait "), intField(2), text("?"), skip(8), text("      -->  ")};
+
+}  // namespace
+
+void pardialog(ParCase& c)
+{
+    show(inputQuestion);
+    c.infile = answerChars(15);
+    show(outputQuestion);
+    c.outfile = answerChars(15);
+    openFiles(c.infile, c.outfile);
+
+    show(crIntro);
+    show(crHalfsib);
+    show(crFullsib);
+    show(crAnimal);
+    // The computation divides by cr; written as !(cr > 0) so that a
+    // not-a-number is refused too.
+    for (;;) {
+        show(crPrompt);
+        c.cr = answerReal();
+        if (c.cr > 0)
+            break;
+        show(crRefused);
+    }
+
+    for (;;) {
+        show(optimizedChoice);
+        show(fixedChoice);
+        c.procedure = answerInt(2);
+        if (c.procedure == OptimizedProcedure || c.procedure == FixedProcedure)
+            break;
+        show(procedureRefused);
+    }
+
+    c.factor = 0;
+    if (c.procedure == FixedProcedure) {
+        for (;;) {
+            show(factorQuestion);
+            show(factorPrompt);
+            c.factor = answerReal();
+            if (c.factor >= 0 && c.factor <= 1)  // false for a not-a-number
+                break;
+            show(factorRefused);
+        }
+    }
+}
+
+void readpar(ParCase& c)
+{
+    c.title = inputTitle();
+    c.n = inputTraitCount();
+    inputFreeForm(lowerTriangleTargets(c.vcg, c.n));
+    inputFreeForm(lowerTriangleTargets(c.vce, c.n));
+    if (c.procedure == OptimizedProcedure)
+        inputFreeForm(lowerTriangleTargets(c.prior, c.n));
+    mirrorLower(c.vcg, c.n);
+    mirrorLower(c.vce, c.n);
+    mirrorLower(c.prior, c.n);
+}
+
+void askweights(ParCase& c)
+{
+    show(equalWeights);
+    show(differentWeights);
+    c.weighting = answerInt(2);
+    if (c.weighting == 2) {
+        show(individualWeights);
+        for (int i = 1; i <= c.n; ++i) {
+            show(weightPrompt, {i});
+            c.weights(i) = answerReal();
+        }
+    } else {
+        for (int i = 1; i <= c.n; ++i)
+            c.weights(i) = 1;
+    }
+}

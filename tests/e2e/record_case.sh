@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Records what a case's run writes as its expected output: the exit status,
+# standard output, the error stream, and every file the run created or
+# changed. What it records must be checked by hand before it is committed.
+#   record_case.sh BIN_DIR CASE_DIR
+set -eu
+bin_dir=$1
+case_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+program=$(tr -d ' \n' < "$case_dir/program")
+[ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$work/"
+answers=/dev/null
+[ -f "$case_dir/answers.txt" ] && answers="$case_dir/answers.txt"
+mkdir -p "$case_dir/expected"
+set +e
+(cd "$work" && "$bin_dir/$program" < "$answers" > "$case_dir/expected/stdout" 2> "$case_dir/expected/stderr")
+echo $? > "$case_dir/expected/status"
+set -e
+rm -rf "$case_dir/expected/files"
+for f in "$work"/*; do
+  [ -f "$f" ] || continue
+  name=$(basename "$f")
+  if [ ! -f "$case_dir/files/$name" ] || ! cmp -s "$f" "$case_dir/files/$name"; then
+    mkdir -p "$case_dir/expected/files"
+    cp "$f" "$case_dir/expected/files/$name"
+  fi
+done
+echo "recorded $(basename "$case_dir"): status $(cat "$case_dir/expected/status")"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case: the real program in an empty temporary folder,
+# the case's answers on standard input, then compares standard output, the
+# error stream, the exit status and the expected files byte for byte.
+#   run_case.sh BIN_DIR CASE_DIR
+set -u
+bin_dir=$1
+case_dir=$2
+work=$(mktemp -d)
+capture=$(mktemp -d)
+trap 'rm -rf "$work" "$capture"' EXIT
+out=$capture/stdout
+err=$capture/stderr
+
+program=$(tr -d ' \n' < "$case_dir/program")
+if [ -d "$case_dir/files" ]; then
+  cp -R "$case_dir/files/." "$work/"
+fi
+answers=/dev/null
+[ -f "$case_dir/answers.txt" ] && answers="$case_dir/answers.txt"
+
+(cd "$work" && "$bin_dir/$program" < "$answers" > "$out" 2> "$err")
+status=$?
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+want_status=$(tr -d ' \n' < "$case_dir/expected/status")
+[ "$status" = "$want_status" ] || fail "exit status $status, expected $want_status"
+
+compare() {  # expected actual label
+  if ! cmp -s "$1" "$2"; then
+    fail "$3 differs"
+    diff <(od -c "$1") <(od -c "$2") | head -n 20
+  fi
+}
+[ -f "$case_dir/expected/stdout" ] && compare "$case_dir/expected/stdout" "$out" "standard output"
+[ -f "$case_dir/expected/stderr" ] && compare "$case_dir/expected/stderr" "$err" "error stream"
+
+if [ -d "$case_dir/expected/files" ]; then
+  for f in "$case_dir"/expected/files/*; do
+    name=$(basename "$f")
+    if [ ! -f "$work/$name" ]; then
+      fail "file $name was not written"
+    else
+      compare "$f" "$work/$name" "file $name"
+    fi
+  done
+fi
+if [ -f "$case_dir/expected/absent" ]; then
+  while IFS= read -r name; do
+    [ -n "$name" ] && [ -e "$work/$name" ] && fail "file $name exists but should not"
+  done < "$case_dir/expected/absent"
+fi
+exit $failed

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "textio/reader.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct RealsCase {
+    const char* name;
+    Lines lines;
+    int count;
+    std::vector<double> want;  // with -1 standing for "kept its old value"
+};
+
+// Every variable starts at -1 so that a null value shows as kept.
+const RealsCase realsCases[] = {
+    {"blanks, tabs and commas separate", {"1 2\t3,4 , 5"}, 5, {1, 2, 3, 4, 5}},
+    {"a comma always separates", {"1,5"}, 2, {1, 5}},
+    {"two commas give a null", {"1,,3"}, 3, {1, -1, 3}},
+    {"a comma at the start gives a null", {",2,3"}, 3, {-1, 2, 3}},
+    {"blanks between commas still give a null", {"1 , , 3"}, 3, {1, -1, 3}},
+    {"a line end is only a separator", {"1,", "2"}, 2, {1, 2}},
+    {"a comma after a line end separates the value before it", {"1", ",2"}, 2, {1, 2}},
+    {"r*v repeats", {"3*0.5 7"}, 4, {0.5, 0.5, 0.5, 7}},
+    {"r* gives nulls", {"2* 9"}, 3, {-1, -1, 9}},
+    {"a repeat beyond the list is cut", {"9*2"}, 2, {2, 2}},
+    {"a slash ends the read", {"1 2 / 3"}, 4, {1, 2, -1, -1}},
+    {"a slash straight after a value", {"1/"}, 2, {1, -1}},
+    {"empty lines supply nothing", {"", "   ", "4", "", "5"}, 2, {4, 5}},
+    {"values spread over lines", {"1", "2 3", "4 5 6"}, 6, {1, 2, 3, 4, 5, 6}},
+    {"exponents D, E, Q and a bare sign", {"1.5D2 1.5e2 1.5q2 1.5+2 1.5-3 1.5E-3"}, 6, {150, 150, 150, 150, 0.0015, 0.0015}},
+    {"points anywhere", {"5 5. .5 -0.25 +3"}, 5, {5, 5, 0.5, -0.25, 3}},
+};
+
+TEST(FreeFormRead, FillsRealsByTheSeparatorAndRepeatRules)
+{
+    for (const RealsCase& c : realsCases) {
+        StringLines source(c.lines);
+        std::vector<double> values(c.count, -1);
+        std::vector<Target> targets;
+        for (double& v : values)
+            targets.push_back(realTarget(v));
+        ReadResult r = readFreeForm(source, targets);
+        EXPECT_EQ(r.status, ReadStatus::Ok) << c.name << ": " << r.token << " " << r.why;
+        EXPECT_EQ(values, c.want) << c.name;
+    }
+}
+
+TEST(FreeFormRead, InfinityAndNotANumberInAnyCase)
+{
+    StringLines source({"Inf -INF nan -NaN"});
+    double v[4] = {};
+    Target t[4] = {realTarget(v[0]), realTarget(v[1]), realTarget(v[2]), realTarget(v[3])};
+    ASSERT_EQ(readFreeForm(source, t).status, ReadStatus::Ok);
+    EXPECT_TRUE(std::isinf(v[0]) && v[0] > 0);
+    EXPECT_TRUE(std::isinf(v[1]) && v[1] < 0);
+    EXPECT_TRUE(std::isnan(v[2]) && !std::signbit(v[2]));
+    EXPECT_TRUE(std::isnan(v[3]) && std::signbit(v[3]));
+}
+
+TEST(FreeFormRead, EachReadStartsOnANewLineAndDropsTheRestOfItsLast)
+{
+    // 0.1 and 0.2 on one answer line to a one-value question give 0.1, and
+    // the next read takes the next line; so do the matrices of a file.
+    StringLines source({"0.1 0.2", "3 99", "1 2 3 garbage", "4"});
+    double a = 0, b = 0, m[3] = {}, d = 0;
+    int n = 0;
+    Target ta = realTarget(a), tn = intTarget(n), td = realTarget(d);
+    Target tm[3] = {realTarget(m[0]), realTarget(m[1]), realTarget(m[2])};
+    (void)b;
+    ASSERT_EQ(readFreeForm(source, std::span<const Target>(&ta, 1)).status, ReadStatus::Ok);
+    ASSERT_EQ(readFreeForm(source, std::span<const Target>(&tn, 1)).status, ReadStatus::Ok);
+    ASSERT_EQ(readFreeForm(source, tm).status, ReadStatus::Ok);
+    ASSERT_EQ(readFreeForm(source, std::span<const Target>(&td, 1)).status, ReadStatus::Ok);
+    EXPECT_EQ(a, 0.1);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(m[2], 3);
+    EXPECT_EQ(d, 4);
+    EXPECT_EQ(readFreeForm(source, std::span<const Target>(&td, 1)).status, ReadStatus::EndOfSource);
+}
+
+struct BadCase {
+    const char* line;
+    bool whole;  // read into a whole-number variable
+};
+
+const BadCase badCases[] = {
+    {"3.0", true},   {"1e2", true},  {"+", true},    {"99999999999", true}, {"abc", false},
+    {"1.2.3", false}, {"1.5E", false}, {"1.5e+", false}, {"'1'", false},     {"\"x\"", false},
+    {"0*1", false},  {"x*1", false}, {"2*abc", false}, {"1..", false},       {"Infinity", false},
+    {".", false},    {"-", false},   {"1,5x", false},
+};
+
+TEST(FreeFormRead, RefusesWhatIsNotANumberForItsVariable)
+{
+    for (const BadCase& c : badCases) {
+        StringLines source({c.line});
+        double real = 0;
+        int whole = 0;
+        Target t = c.whole ? intTarget(whole) : realTarget(real);
+        Target targets[2] = {t, t};
+        ReadResult r = readFreeForm(source, targets);
+        EXPECT_EQ(r.status, ReadStatus::BadToken) << c.line;
+        EXPECT_FALSE(r.why.empty()) << c.line;
+    }
+}
+
+TEST(FreeFormRead, ReportsTheEndOfTheSourceBeforeAllValues)
+{
+    StringLines source({"1 2", ""});
+    double v[3] = {};
+    Target t[3] = {realTarget(v[0]), realTarget(v[1]), realTarget(v[2])};
+    EXPECT_EQ(readFreeForm(source, t).status, ReadStatus::EndOfSource);
+    EXPECT_EQ(v[1], 2);
+}
+
+TEST(FreeFormRead, LongTokensAndLinesAreReadWhole)
+{
+    std::string longNumber = "1." + std::string(1 << 20, '0') + "1";
+    StringLines source({longNumber});
+    double v = 0;
+    Target t = realTarget(v);
+    ASSERT_EQ(readFreeForm(source, std::span<const Target>(&t, 1)).status, ReadStatus::Ok);
+    EXPECT_EQ(v, 1.0);
+    StringLines bad({std::string(1 << 20, 'x')});
+    ReadResult r = readFreeForm(bad, std::span<const Target>(&t, 1));
+    EXPECT_EQ(r.status, ReadStatus::BadToken);
+    EXPECT_LT(r.token.size(), 64u);  // the diagnostic shows only its start
+}
+
+struct IntAnswerCase {
+    const char* line;
+    int want;
+};
+
+TEST(AnswerLines, WholeNumbersInAFieldOfTwo)
+{
+    const IntAnswerCase cases[] = {{"1", 1}, {" 1", 1}, {"1 ", 1}, {"", 0}, {"  ", 0}, {"123", 12}, {"-5", -5},
+                                   {"+2", 2}, {"12x", 12}};
+    for (const IntAnswerCase& c : cases) {
+        StringLines source({c.line});
+        int v = -99;
+        EXPECT_EQ(readAnswerInt(source, 2, v).status, ReadStatus::Ok) << c.line;
+        EXPECT_EQ(v, c.want) << c.line;
+    }
+    for (const char* line : {"x", "1.", "5-", "\t1", "2x"}) {
+        StringLines source({line});
+        int v = 0;
+        EXPECT_EQ(readAnswerInt(source, 2, v).status, ReadStatus::BadToken) << line;
+    }
+}
+
+TEST(AnswerLines, TextFieldsAndTheTitleAreCutOrFilled)
+{
+    StringLines source({"a-name-longer-than-fifteen", "short", std::string(100, 'T'), ""});
+    std::string answer, title;
+    ASSERT_EQ(readAnswerChars(source, 15, answer).status, ReadStatus::Ok);
+    EXPECT_EQ(answer, "a-name-longer-t");
+    ASSERT_EQ(readAnswerChars(source, 15, answer).status, ReadStatus::Ok);
+    EXPECT_EQ(answer, "short          ");
+    ASSERT_EQ(readTitle(source, title).status, ReadStatus::Ok);
+    EXPECT_EQ(title, std::string(79, 'T') + " ");
+    ASSERT_EQ(readTitle(source, title).status, ReadStatus::Ok);
+    EXPECT_EQ(title, std::string(80, ' '));
+    EXPECT_EQ(readAnswerChars(source, 15, answer).status, ReadStatus::EndOfSource);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// covtune's questions in their order and its input file: title, number of
+// traits, the original and the reference lower triangles. No answer is
+// checked for its range; the required value goes on exactly as typed.
+#include "dialog.h"
+
+#include "textio/run.h"
+
+namespace {
+
+// The file questions end in the arrow and three blanks, one more than
+// partune's: the answer is typed after them.
+const Layout inputQuestion{newline(), skip(5), text("Name of input file?  -->   ")};
+const Layout outputQuestion{newline(), skip(5), text("Name of output file? -->   ")};
+const Layout explanation1{newline(), skip(5), text("Enter the required value for smallest eigenvalue ")};
+const Layout explanation2{skip(5), text("of the VC-matrix after bending.")};
+const Layout explanation3{skip(5), text("To achieve a positive-definite VC-matrix this value ")};
+const Layout explanation4{skip(5), text("must not be negative.")};
+const Layout explanation5{skip(5), text("(For index selection purposes a value of about 0.1  ")};
+const Layout explanation6{skip(5), text("seems to be a good choice from experience).")};
+const Layout requiredQuestion{newline(), skip(5), text("Required value for smallest eigenvalue")};
+const Layout requiredPrompt{skip(5), text("of VC-matrix after bending?              -->  ")};
+
+}  // namespace
+
+void covdialog(BendCase& c)
+{
+    show(inputQuestion);
+    c.infile = answerChars(15);
+    show(outputQuestion);
+    c.outfile = answerChars(15);
+    openFiles(c.infile, c.outfile);
+
+    show(explanation1);
+    show(explanation2);
+    show(explanation3);
+    show(explanation4);
+    show(explanation5);
+    show(explanation6);
+    show(requiredQuestion);
+    show(requiredPrompt);
+    c.required = answerReal();
+}
+
+void readcase(BendCase& c)
+{
+    c.title = inputTitle();
+    c.n = inputTraitCount();
+    inputFreeForm(lowerTriangleTargets(c.orig, c.n));
+    inputFreeForm(lowerTriangleTargets(c.ref, c.n));
+    mirrorLower(c.orig, c.n);
+    mirrorLower(c.ref, c.n);
+}

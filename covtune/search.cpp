@@ -1,0 +1,106 @@
+// eigdesc and bendsearch. Every trial factor is one product BendStep x k, so
+// the last is exactly 1; each trial rebuilds the whole matrix from orig and
+// ref; comparisons are written so that a not-a-number never succeeds.
+#include "search.h"
+
+#include <cmath>
+
+#include "matrix/bending_grid.h"
+#include "matrix/invert_or_stop.h"
+#include "textio/run.h"
+
+namespace {
+
+constexpr int BalancingRadix = 2;
+constexpr int LastTrial = BendTrials - 1;
+
+// Column by column over the leading block. A NaN anywhere makes the sum NaN,
+// an infinity or an overflow of the magnitudes makes it an infinity.
+bool magnitudesFinite(const TraitMatrix& a, int n)
+{
+    double sum = 0.0;
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i)
+            sum = sum + std::fabs(a(i, j));
+    return std::isfinite(sum);
+}
+
+// Exchange sort, largest first; a comparison with a NaN is false and
+// exchanges nothing.
+void sortdesc(TraitVector& v, int n)
+{
+    for (int i = 1; i <= n - 1; ++i)
+        for (int j = i + 1; j <= n; ++j)
+            if (v(i) < v(j)) {
+                double t = v(i);
+                v(i) = v(j);
+                v(j) = t;
+            }
+}
+
+}  // namespace
+
+int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
+{
+    if (!magnitudesFinite(a, n))
+        return SolveNotFinite;
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i)
+            work.copy(i, j) = a(i, j);
+    int status = eigen(BalancingRadix, MaxTraits, n, work.copy, work.scale, work.vec, work.evre, work.evim,
+                       work.cnt, work.low, work.high);
+    if (status != 0)
+        return status;
+    // A complex pair gives its real part twice; the imaginary parts are not used.
+    for (int i = 1; i <= n; ++i)
+        ev(i) = work.evre(i);
+    sortdesc(ev, n);
+    return SolveOk;
+}
+
+void eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
+{
+    int status = solvedesc(a, n, work, ev);
+    if (status == SolveNotFinite)
+        stopWithMessage("stop: matrix holds values too large or not finite!", ExitNotComputable);
+    // The same words whichever stage of eigen failed.
+    if (status != SolveOk)
+        stopWithMessage("stop: max. steps for qr-procedure exceeded!", ExitNotComputable);
+}
+
+void bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome)
+{
+    const int n = c.n;
+    // The reference is solved before it is inverted, so a failing eigen
+    // solution of ref is reported before a singular ref.
+    eigdesc(c.ref, n, work.eig, outcome.refeig);
+
+    work.inverse = c.ref;
+    invertOrStop(work.inverse, n, "MATRIX SINGULAER!");
+    const double s = meanscale(work.inverse, c.orig, n, work.product);
+
+    outcome.missed = false;
+    // The trial matrix is built in outcome.bent: the last trial made is the
+    // bent matrix.
+    for (int k = 0; k <= LastTrial; ++k) {
+        const double f = BendStep * k;
+        outcome.factor = f;
+        const double c1 = 1.0 - f;
+        const double c2 = f * s;
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i)
+                outcome.bent(i, j) = c1 * c.orig(i, j) + c2 * c.ref(i, j);
+        eigdesc(outcome.bent, n, work.eig, outcome.benteig);
+        if (k == 0)
+            outcome.origeig = outcome.benteig;
+        const double smallest = outcome.benteig(n);
+        if (smallest >= c.required)
+            break;
+        if (k == LastTrial) {
+            // Not set when either side is a NaN: then neither test holds.
+            if (smallest < c.required)
+                outcome.missed = true;
+            break;
+        }
+    }
+}

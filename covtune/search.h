@@ -1,0 +1,43 @@
+// The eigenvalue-targeted bending search: the original VC-matrix is mixed
+// with the scaled reference matrix for factors 0, 0.001, ..., 1 until the
+// smallest eigenvalue of the mix reaches the required value.
+#pragma once
+
+#include "bend_case.h"
+#include "eigensolver/eigensolver.h"
+
+// The arrays eigen works in and writes; only the real parts are read back.
+struct EigenWork {
+    TraitMatrix copy;  // the matrix handed to eigen, which destroys it
+    TraitVector scale;
+    TraitMatrix vec;
+    TraitVector evre;
+    TraitVector evim;
+    CountVector cnt;
+    int low = 0;
+    int high = 0;
+};
+
+struct BendWork {
+    TraitMatrix inverse;  // inverse(ref), inverted in place from a copy
+    TraitMatrix product;  // inverse(ref) x orig
+    EigenWork eig;
+};
+
+// Outcomes of solvedesc besides eigen's own non-zero statuses.
+constexpr int SolveOk = 0;
+// A matrix holding an infinity or a not-a-number, or whose magnitudes add up
+// to an infinity, is not handed to eigen: its balancing would never end.
+constexpr int SolveNotFinite = -1;
+
+// The eigenvalues of the leading n x n block of a, real parts, largest
+// first, into ev; a is not changed. Returns SolveOk, SolveNotFinite, or the
+// non-zero status of eigen.
+int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
+
+// solvedesc, and the end of the run (status ExitNotComputable, nothing in
+// the report file) when the eigenvalues cannot be had.
+void eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
+
+// The whole search; ends the run on a failed eigen solution or a singular ref.
+void bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome);

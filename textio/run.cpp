@@ -101,11 +101,11 @@ std::string trimmedName(const std::string& answer)
     return end == std::string::npos ? std::string() : answer.substr(0, end + 1);
 }
 
-[[noreturn]] void failRead(const ReadResult& r, LineSource& source, const std::string& where, const std::string& what)
+[[noreturn]] void failRead(const ReadResult& r, LineSource& source, const std::string& where, const std::string& ended)
 {
     switch (r.status) {
     case ReadStatus::EndOfSource:
-        failRun(where + ": " + what + " ended before all values were read");
+        failRun(where + ": " + ended);
     case ReadStatus::ReadError:
         failRun(where + ": cannot be read: " + std::strerror(errno ? errno : EIO));
     case ReadStatus::BadToken:
@@ -118,13 +118,15 @@ std::string trimmedName(const std::string& answer)
 void checkConsole(const ReadResult& r)
 {
     if (r.status != ReadStatus::Ok)
-        failRead(r, run.answers, "console", "standard input");
+        failRead(r, run.answers, "console (standard input)", "the input ended while an answer was expected");
 }
 
 void checkInput(const ReadResult& r)
 {
     if (r.status != ReadStatus::Ok)
-        failRead(r, run.input, "input file " + quoted(run.inputName), "the file");
+        failRead(r, run.input, "input file " + quoted(run.inputName),
+                 "the file ended after line " + std::to_string(run.input.lineNumber()) +
+                     ", before all values were read");
 }
 
 // A blank file name is asked for once more on the console, with the unit

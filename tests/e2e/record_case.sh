@@ -4,8 +4,8 @@
 # changed. What it records must be checked by hand before it is committed.
 #   record_case.sh BIN_DIR CASE_DIR
 set -eu
-bin_dir=$1
-case_dir=$2
+bin_dir=$(cd "$1" && pwd)
+case_dir=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 program=$(tr -d ' \n' < "$case_dir/program")

@@ -4,8 +4,8 @@
 # error stream, the exit status and the expected files byte for byte.
 #   run_case.sh BIN_DIR CASE_DIR
 set -u
-bin_dir=$1
-case_dir=$2
+bin_dir=$(cd "$1" && pwd)
+case_dir=$(cd "$2" && pwd)
 work=$(mktemp -d)
 capture=$(mktemp -d)
 trap 'rm -rf "$work" "$capture"' EXIT

@@ -56,6 +56,10 @@ private:
 
 struct Run {
     const char* program = "program";
+    std::FILE* consoleOut = stdout;
+    std::FILE* errorsOut = stderr;
+    std::FILE* answersIn = stdin;
+    RunEndHandler endHandler = nullptr;
     ConsoleState console;
     StreamLines answers;
     StreamLines input;
@@ -73,16 +77,16 @@ void toStdout(const std::string& bytes)
 {
     if (bytes.empty())
         return;
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, bytes.size(), run.consoleOut);
+    std::fflush(run.consoleOut);
 }
 
 void toStderr(const std::string& line)
 {
     toStdout(closeLine(run.console));
-    std::fputs(line.c_str(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    std::fputs(line.c_str(), run.errorsOut);
+    std::fputc('\n', run.errorsOut);
+    std::fflush(run.errorsOut);
 }
 
 void diagnose(const std::string& text) { toStderr(std::string(run.program) + ": " + text); }
@@ -178,10 +182,17 @@ bool closeReport()
 
 }  // namespace
 
-void startRun(const char* program)
+void startRun(const char* program) { startRun(program, stdin, stdout, stderr, nullptr); }
+
+void startRun(const char* program, std::FILE* answers, std::FILE* console, std::FILE* errors, RunEndHandler onEnd)
 {
+    run = Run();
     run.program = program;
-    run.answers.attach(stdin);
+    run.answersIn = answers;
+    run.consoleOut = console;
+    run.errorsOut = errors;
+    run.endHandler = onEnd;
+    run.answers.attach(answers);
 }
 
 void show(const Layout& layout, std::span<const Value> values)
@@ -292,11 +303,15 @@ void endRun(int status)
     if (!closeReport() && status == ExitRegular)
         status = ExitInputOutputError;
     toStdout(closeLine(run.console));
-    std::fputs("Program Completed\nPress Enter to Continue.\n", stderr);
-    std::fflush(stderr);
-    if (isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {
+    std::fputs("Program Completed\nPress Enter to Continue.\n", run.errorsOut);
+    std::fflush(run.errorsOut);
+    if (isatty(fileno(run.answersIn)) && isatty(fileno(run.errorsOut))) {
         std::string ignored;
         run.answers.nextLine(ignored);
+    }
+    if (run.endHandler != nullptr) {
+        run.ending = false;
+        run.endHandler(status);
     }
     std::exit(status);
 }

@@ -4,6 +4,7 @@
 // as straight sequences of questions and lines.
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -17,6 +18,11 @@ constexpr int ExitNotComputable = 2;
 
 // `program` names the program in diagnostics.
 void startRun(const char* program);
+// The same on other streams, for harnesses that run a program in process:
+// `onEnd` is called with the exit status instead of leaving the process,
+// and must not return (it may throw back to the harness).
+using RunEndHandler = void (*)(int status);
+void startRun(const char* program, std::FILE* answers, std::FILE* console, std::FILE* errors, RunEndHandler onEnd);
 
 // A write operation to the console (standard output, by the console rule).
 void show(const Layout& layout, std::span<const Value> values = {});

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for a bounded time, seeded from the test inputs.
+# Fails on the first finding (libFuzzer exits non-zero and leaves crash-*).
+#   run-fuzzers.sh FUZZ_BIN_DIR SECONDS_EACH [WORKERS] [TARGET...]
+set -eu
+bin_dir=$(cd "$1" && pwd)
+seconds=$2
+workers=${3:-1}
+shift 3 2>/dev/null || shift $#
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(reader_fuzz writer_fuzz partune_fuzz covtune_fuzz)
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seed() {  # target corpus-dir: seeds from the end-to-end cases and examples
+  local target=$1 dir=$2 k=0
+  mkdir -p "$dir"
+  for case_dir in "$root"/tests/e2e/cases/*/; do
+    for f in "$case_dir"files/* "$case_dir"answers.txt; do
+      [ -f "$f" ] || continue
+      k=$((k + 1))
+      case $target in
+        reader_fuzz) { printf '\x40\x05'; cat "$f"; } > "$dir/seed$k" ;;
+        writer_fuzz) head -c 256 "$f" > "$dir/seed$k" ;;
+        *) ;;
+      esac
+    done
+    if [ "$target" = partune_fuzz ] || [ "$target" = covtune_fuzz ]; then
+      program=$(cat "$case_dir/program")
+      input=$(ls "$case_dir"files/ 2>/dev/null | head -n 1)
+      if [ "${target%_fuzz}" = "$program" ] && [ -n "$input" ] && [ -f "$case_dir/answers.txt" ]; then
+        k=$((k + 1))
+        # input bytes, a NUL, then the answers after the two file names
+        { cat "$case_dir/files/$input"; printf '\0'; tail -n +3 "$case_dir/answers.txt"; } > "$dir/seed$k"
+      fi
+    fi
+  done
+}
+
+status=0
+rm -f "$work"/fuzz-*.log
+for t in "${targets[@]}"; do
+  [ -x "$bin_dir/$t" ] || { echo "no fuzz target $t"; status=1; continue; }
+  corpus=$work/$t
+  rm -f "$work"/fuzz-*.log
+  seed "$t" "$corpus"
+  echo "=== $t for ${seconds}s with $workers worker(s)"
+  log=$work/$t.log
+  if ! (cd "$work" && "$bin_dir/$t" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+          -rss_limit_mb=2048 -jobs="$workers" -workers="$workers" -print_final_stats=1 > "$log" 2>&1); then
+    status=1
+    echo "FINDING in $t:"
+    tail -n 60 "$log"
+    ls "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-* 2>/dev/null | while read -r f; do
+      mkdir -p "$root/fuzz/findings" && cp "$f" "$root/fuzz/findings/$t-$(basename "$f")"
+    done
+  fi
+  logs=$(ls "$work"/fuzz-*.log 2>/dev/null || echo "$log")
+  cat $logs | grep -E 'stat::number_of_executed_units' \
+    | awk -v t="$t" '{s += $2} END {print t ": " s " executions"}'
+done
+exit $status

@@ -1,0 +1,119 @@
+// Balancing (Parlett and Reinsch) and its undoing on the eigenvectors.
+// Scaling factors are powers of the radix, so with radix 2 the balanced
+// matrix is exactly similar to the permuted one: no rounding is introduced.
+#include <cmath>
+
+#include "eigensolver/cells.h"
+#include "eigensolver/eigensolver.h"
+
+void swap(double& a, double& b)
+{
+    const double t = a;
+    a = b;
+    b = t;
+}
+
+int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& high, int radix)
+{
+    const Cells a(mat, ld);
+    int k = n;
+    int l = 1;
+
+    // Push rows whose off-diagonal part within 1..k is zero to the bottom.
+    // The search restarts at the new k after every exchange. A NaN sum is
+    // not equal to 0, so such a row is never taken.
+    while (k >= 1) {
+        int j = k;
+        for (; j >= 1; --j) {
+            double r = 0.0;
+            for (int i = 1; i <= k; ++i)
+                if (i != j) r = r + std::fabs(a(j, i));
+            if (r == 0.0) break;
+        }
+        if (j < 1) break;
+        scale(k) = j;
+        if (j != k) {
+            for (int i = 1; i <= k; ++i) swap(a(i, j), a(i, k));
+            for (int i = 1; i <= n; ++i) swap(a(j, i), a(k, i));
+        }
+        k = k - 1;
+    }
+
+    // Push columns whose off-diagonal part within l..k is zero to the left.
+    while (l <= k) {
+        int j = l;
+        for (; j <= k; ++j) {
+            double c = 0.0;
+            for (int i = l; i <= k; ++i)
+                if (i != j) c = c + std::fabs(a(i, j));
+            if (c == 0.0) break;
+        }
+        if (j > k) break;
+        scale(l) = j;
+        if (j != l) {
+            for (int i = 1; i <= k; ++i) swap(a(i, j), a(i, l));
+            for (int i = l; i <= n; ++i) swap(a(j, i), a(l, i));
+        }
+        l = l + 1;
+    }
+
+    // Scale the core l..k until a full scan changes nothing.
+    low = l;
+    high = k;
+    for (int i = low; i <= high; ++i) scale(i) = 1.0;
+    const int b2 = radix * radix;
+    bool scaled = true;
+    while (scaled) {
+        scaled = false;
+        for (int i = low; i <= high; ++i) {
+            double c = 0.0;
+            double r = 0.0;
+            for (int j = low; j <= high; ++j) {
+                if (j == i) continue;
+                c = c + std::fabs(a(j, i));
+                r = r + std::fabs(a(i, j));
+            }
+            const double s = c + r;
+            double f = 1.0;
+            while (c < r / radix) {
+                f = f * radix;
+                c = c * b2;
+            }
+            while (c >= r * radix) {
+                f = f / radix;
+                c = c / b2;
+            }
+            // c now is the column norm after scaling by f, so (c + r) / f is
+            // the new row plus column norm; scale only for a 5% gain.
+            if ((c + r) / f < 0.95 * s) {
+                const double g = 1.0 / f;
+                scale(i) = scale(i) * f;
+                for (int j = low; j <= n; ++j) a(i, j) = a(i, j) * g;
+                for (int j = 1; j <= high; ++j) a(j, i) = a(j, i) * f;
+                scaled = true;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+int balbak(int ld, int n, int low, int high, const TraitVector& scale, TraitMatrix& vec)
+{
+    const Cells z(vec, ld);
+    for (int i = low; i <= high; ++i) {
+        const double s = scale(i);
+        for (int j = 1; j <= n; ++j) z(i, j) = z(i, j) * s;
+    }
+    // Undo the interchanges in the reverse of the order they were made:
+    // the left ones were made for 1, 2, ..., the bottom ones for n, n-1, ...
+    for (int i = low - 1; i >= 1; --i) {
+        const int k = static_cast<int>(scale(i));
+        for (int j = 1; j <= n; ++j) swap(z(i, j), z(k, j));
+    }
+    for (int i = high + 1; i <= n; ++i) {
+        const int k = static_cast<int>(scale(i));
+        for (int j = 1; j <= n; ++j) swap(z(i, j), z(k, j));
+    }
+    return 0;
+}

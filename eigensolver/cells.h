@@ -1,0 +1,20 @@
+// Element (i, j) of a matrix argument is the ((j - 1) * ld + i)-th double of
+// its storage, as the stages are specified with an explicit leading
+// dimension; every caller passes MaxTraits, which matches TraitMatrix itself.
+#pragma once
+
+#include "matrix/trait_matrix.h"
+
+struct Cells {
+    double* base;
+    int ld;
+    Cells(TraitMatrix& m, int ld) : base(m.data()), ld(ld) {}
+    double& operator()(int i, int j) const { return base[(j - 1) * ld + (i - 1)]; }
+};
+
+struct ConstCells {
+    const double* base;
+    int ld;
+    ConstCells(const TraitMatrix& m, int ld) : base(m.data()), ld(ld) {}
+    double operator()(int i, int j) const { return base[(j - 1) * ld + (i - 1)]; }
+};

@@ -1,0 +1,411 @@
+// Eigenvalues of an upper Hessenberg matrix by the shifted double-step QR
+// iteration (Francis), accumulating every transformation, then eigenvectors
+// by back-substitution in the quasi-triangular result. Loop ranges, operand
+// order and the convergence tests decide the last bits and are kept as is.
+#include <algorithm>
+#include <cmath>
+
+#include "eigensolver/cells.h"
+#include "eigensolver/eigensolver.h"
+#include "eigensolver/hqr2_limit.h"
+
+void comdiv(double ar, double ai, double br, double bi, double& cr, double& ci)
+{
+    if (br == 0.0 && bi == 0.0) {
+        cr = 0.0;
+        ci = 0.0;
+        return;
+    }
+    double rr;
+    double ri;
+    if (std::fabs(br) > std::fabs(bi)) {
+        const double u = bi / br;
+        const double d = br + bi * u;
+        rr = (ar + ai * u) / d;
+        ri = (ai - ar * u) / d;
+    } else {
+        const double u = br / bi;
+        const double d = bi + br * u;
+        rr = (ar * u + ai) / d;
+        ri = (ai * u - ar) / d;
+    }
+    cr = rr;
+    ci = ri;
+}
+
+namespace {
+
+struct Bounds {
+    int n, low, high;
+};
+
+// One Francis double step on rows and columns l..en, starting at row m with
+// the first column (p, q, r) of the shifted product; transformations are
+// accumulated into z on rows low..high.
+void doubleStep(const Cells& h, const Cells& z, Bounds b, int en, int l, int m, double p,
+                double q, double r)
+{
+    const int na = en - 1;
+    double x = 0.0;
+    for (int k = m; k <= na; ++k) {
+        const bool notlast = k != na;
+        // Householder vector from column k - 1 (from the shift at k = m).
+        if (k != m) {
+            p = h(k, k - 1);
+            q = h(k + 1, k - 1);
+            r = notlast ? h(k + 2, k - 1) : 0.0;
+            x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            if (x == 0.0) continue;
+            p = p / x;
+            q = q / x;
+            r = r / x;
+        }
+        double s = std::sqrt(p * p + q * q + r * r);
+        if (p < 0.0) s = -s;
+        if (k != m)
+            h(k, k - 1) = -s * x;
+        else if (l != m)
+            h(k, k - 1) = -h(k, k - 1);
+        p = p + s;
+        x = p / s;
+        const double y = q / s;
+        const double zz = r / s;
+        q = q / p;
+        r = r / p;
+
+        // Row modification.
+        for (int j = k; j <= b.n; ++j) {
+            p = h(k, j) + q * h(k + 1, j);
+            if (notlast) {
+                p = p + r * h(k + 2, j);
+                h(k + 2, j) = h(k + 2, j) - p * zz;
+            }
+            h(k + 1, j) = h(k + 1, j) - p * y;
+            h(k, j) = h(k, j) - p * x;
+        }
+        // Column modification.
+        const int last = std::min(en, k + 3);
+        for (int i = 1; i <= last; ++i) {
+            p = x * h(i, k) + y * h(i, k + 1);
+            if (notlast) {
+                p = p + zz * h(i, k + 2);
+                h(i, k + 2) = h(i, k + 2) - p * r;
+            }
+            h(i, k + 1) = h(i, k + 1) - p * q;
+            h(i, k) = h(i, k) - p;
+        }
+        // Accumulate the transformation.
+        for (int i = b.low; i <= b.high; ++i) {
+            p = x * z(i, k) + y * z(i, k + 1);
+            if (notlast) {
+                p = p + zz * z(i, k + 2);
+                z(i, k + 2) = z(i, k + 2) - p * r;
+            }
+            z(i, k + 1) = z(i, k + 1) - p * q;
+            z(i, k) = z(i, k) - p;
+        }
+    }
+}
+
+// Plane rotation (p, q) on rows and columns na, en that makes a real pair's
+// 2 x 2 block upper triangular, accumulated into z.
+void rotatePair(const Cells& h, const Cells& z, Bounds b, int en, double p, double q)
+{
+    const int na = en - 1;
+    for (int j = na; j <= b.n; ++j) {
+        const double t = h(na, j);
+        h(na, j) = q * t + p * h(en, j);
+        h(en, j) = q * h(en, j) - p * t;
+    }
+    for (int i = 1; i <= en; ++i) {
+        const double t = h(i, na);
+        h(i, na) = q * t + p * h(i, en);
+        h(i, en) = q * h(i, en) - p * t;
+    }
+    for (int i = b.low; i <= b.high; ++i) {
+        const double t = z(i, na);
+        z(i, na) = q * t + p * z(i, en);
+        z(i, en) = q * z(i, en) - p * t;
+    }
+}
+
+// Part B: eigenvalues of rows low..high, from the bottom up. Returns 0, or
+// 3 when one eigenvalue or pair needs more than maxits double steps.
+int findEigenvalues(const Cells& h, const Cells& z, Bounds b, TraitVector& evre,
+                    TraitVector& evim, CountVector& cnt, double eps, int maxits)
+{
+    double t = 0.0;
+    int en = b.high;
+    while (en >= b.low) {
+        int its = 0;
+        const int na = en - 1;
+        for (;;) {
+            // Look for a single small subdiagonal element.
+            int l = en;
+            for (; l >= b.low + 1; --l)
+                if (std::fabs(h(l, l - 1)) <= eps * (std::fabs(h(l - 1, l - 1)) + std::fabs(h(l, l))))
+                    break;
+
+            // One root found.
+            double x = h(en, en);
+            if (l == en) {
+                evre(en) = x + t;
+                h(en, en) = x + t;
+                evim(en) = 0.0;
+                cnt(en) = its;
+                en = na;
+                break;
+            }
+
+            // Two roots found.
+            double y = h(na, na);
+            double w = h(en, na) * h(na, en);
+            if (l == na) {
+                double p = (y - x) * 0.5;
+                double q = p * p + w;
+                double zz = std::sqrt(std::fabs(q));
+                x = x + t;
+                h(en, en) = x;
+                h(na, na) = y + t;
+                cnt(en) = -its;
+                cnt(na) = its;
+                if (q >= 0.0) {
+                    // Real pair. zz = 0 means the double root x, where
+                    // x - w / zz would be 0 / 0: both roots are x.
+                    if (p < 0.0) zz = -zz;
+                    zz = p + zz;
+                    evre(na) = x + zz;
+                    evre(en) = zz == 0.0 ? x : x - w / zz;
+                    evim(na) = 0.0;
+                    evim(en) = 0.0;
+                    x = h(en, na);
+                    const double r = std::sqrt(x * x + zz * zz);
+                    rotatePair(h, z, b, en, x / r, zz / r);
+                } else {
+                    // Complex pair (also when q is NaN); the block stays as it is.
+                    evre(na) = x + p;
+                    evre(en) = x + p;
+                    evim(na) = zz;
+                    evim(en) = -zz;
+                }
+                en = en - 2;
+                break;
+            }
+
+            // No convergence yet.
+            if (its == maxits) {
+                cnt(en) = maxits + 1;
+                return 3;
+            }
+
+            // Exceptional shift at the 10th, 20th, ... step for this root.
+            if (its != 0 && its % 10 == 0) {
+                t = t + x;
+                for (int i = b.low; i <= en; ++i) h(i, i) = h(i, i) - x;
+                const double s = std::fabs(h(en, na)) + std::fabs(h(na, en - 2));
+                x = 0.75 * s;
+                y = x;
+                w = -0.4375 * s * s;
+            }
+            its = its + 1;
+
+            // Look for two consecutive small subdiagonal elements.
+            int m = en - 2;
+            double p;
+            double q;
+            double r;
+            for (;; --m) {
+                const double zz = h(m, m);
+                r = x - zz;
+                double s = y - zz;
+                p = (r * s - w) / h(m + 1, m) + h(m, m + 1);
+                q = h(m + 1, m + 1) - zz - r - s;
+                r = h(m + 2, m + 1);
+                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+                p = p / s;
+                q = q / s;
+                r = r / s;
+                if (m == l) break;
+                if (std::fabs(h(m, m - 1)) * (std::fabs(q) + std::fabs(r))
+                    <= eps * std::fabs(p) * (std::fabs(h(m - 1, m - 1)) + std::fabs(zz) + std::fabs(h(m + 1, m + 1))))
+                    break;
+            }
+
+            // Clear what elmhes left below the subdiagonal in the active rows.
+            for (int i = m + 2; i <= en; ++i) h(i, i - 2) = 0.0;
+            for (int i = m + 3; i <= en; ++i) h(i, i - 3) = 0.0;
+
+            // Double QR step involving rows l..en and columns m..en.
+            doubleStep(h, z, b, en, l, m, p, q, r);
+        }
+    }
+    return 0;
+}
+
+// Part C, real eigenvalue p at en: solve upwards for column en of the
+// eigenvector of the quasi-triangular matrix.
+void realVector(const Cells& h, const TraitVector& evre, const TraitVector& evim, int en,
+                double eps, double norm)
+{
+    const double p = evre(en);
+    const int na = en - 1;
+    int m = en;
+    h(en, en) = 1.0;
+    // zz and s carry the second row of a 2 x 2 block up to its first row.
+    double zz = 0.0;
+    double s = 0.0;
+    for (int i = na; i >= 1; --i) {
+        const double w = h(i, i) - p;
+        double r = h(i, en);
+        for (int j = m; j <= na; ++j) r = r + h(i, j) * h(j, en);
+        if (evim(i) < 0.0) {
+            zz = w;
+            s = r;
+            continue;
+        }
+        m = i;
+        if (evim(i) == 0.0) {
+            h(i, en) = w != 0.0 ? -r / w : -r / (eps * norm);
+        } else {
+            // Real 2 x 2 system of rows i and i + 1.
+            const double x = h(i, i + 1);
+            const double y = h(i + 1, i);
+            const double d = (evre(i) - p) * (evre(i) - p) + evim(i) * evim(i);
+            const double u = (x * s - zz * r) / d;
+            h(i, en) = u;
+            h(i + 1, en) = std::fabs(x) > std::fabs(zz) ? (-r - w * u) / x : (-s - y * u) / zz;
+        }
+    }
+}
+
+// Part C, complex pair (na, en) with evim(en) = q < 0: real part of the
+// vector for p - i q into column na, imaginary part into column en.
+void complexVector(const Cells& h, const TraitVector& evre, const TraitVector& evim, int en,
+                   double eps, double norm)
+{
+    const double p = evre(en);
+    const double q = evim(en);
+    const int na = en - 1;
+    int m = na;
+    // Last component of the vector from the 2 x 2 block itself.
+    if (std::fabs(h(en, na)) > std::fabs(h(na, en))) {
+        h(na, na) = -(h(en, en) - p) / h(en, na);
+        h(na, en) = -q / h(en, na);
+    } else {
+        comdiv(-h(na, en), 0.0, h(na, na) - p, q, h(na, na), h(na, en));
+    }
+    h(en, na) = 1.0;
+    h(en, en) = 0.0;
+    double zz = 0.0;
+    double r = 0.0;
+    double s = 0.0;
+    for (int i = na - 1; i >= 1; --i) {
+        const double w = h(i, i) - p;
+        double ra = h(i, en);
+        double sa = 0.0;
+        for (int j = m; j <= na; ++j) {
+            ra = ra + h(i, j) * h(j, na);
+            sa = sa + h(i, j) * h(j, en);
+        }
+        if (evim(i) < 0.0) {
+            zz = w;
+            r = ra;
+            s = sa;
+            continue;
+        }
+        m = i;
+        if (evim(i) == 0.0) {
+            comdiv(-ra, -sa, w, q, h(i, na), h(i, en));
+        } else {
+            // Complex 2 x 2 system of rows i and i + 1.
+            const double x = h(i, i + 1);
+            const double y = h(i + 1, i);
+            double vr = (evre(i) - p) * (evre(i) - p) + evim(i) * evim(i) - q * q;
+            const double vi = 2.0 * q * (evre(i) - p);
+            if (vr == 0.0 && vi == 0.0)
+                vr = eps * norm
+                     * (std::fabs(w) + std::fabs(q) + std::fabs(x) + std::fabs(y) + std::fabs(zz));
+            comdiv(x * r - zz * ra + q * sa, x * s - zz * sa - q * ra, vr, vi, h(i, na), h(i, en));
+            if (std::fabs(x) > std::fabs(zz) + std::fabs(q)) {
+                h(i + 1, na) = (-ra - w * h(i, na) + q * h(i, en)) / x;
+                h(i + 1, en) = (-sa - w * h(i, en) - q * h(i, na)) / x;
+            } else {
+                comdiv(-r - y * h(i, na), -s - y * h(i, en), zz, q, h(i + 1, na), h(i + 1, en));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int hqr2limit(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& evre,
+              TraitVector& evim, TraitMatrix& vec, CountVector& cnt, double eps, int maxits)
+{
+    const Cells h(mat, ld);
+    const Cells z(vec, ld);
+    const Bounds b{n, low, high};
+
+    // Check the bounds; store the roots isolated by balancing.
+    if (n < 1 || low < 1 || high > n) return 1;
+    for (int i = 1; i <= n; ++i) {
+        if (i < low || i > high) {
+            evre(i) = h(i, i);
+            evim(i) = 0.0;
+            cnt(i) = 0;
+        } else {
+            cnt(i) = -1;
+        }
+    }
+
+    // Eigenvalues.
+    if (findEigenvalues(h, z, b, evre, evim, cnt, eps, maxits) != 0) return 3;
+
+    // Back-substitute to find the vectors of the upper triangular form.
+    double norm = 0.0;
+    for (int i = 1; i <= n; ++i)
+        for (int j = std::max(1, i - 1); j <= n; ++j) norm = norm + std::fabs(h(i, j));
+    if (norm == 0.0) return 2;
+    for (int en = n; en >= 1; --en) {
+        if (evim(en) == 0.0)
+            realVector(h, evre, evim, en, eps, norm);
+        else if (evim(en) < 0.0)
+            complexVector(h, evre, evim, en, eps, norm);
+    }
+
+    // Vectors of the isolated roots.
+    for (int i = 1; i <= n; ++i) {
+        if (i >= low && i <= high) continue;
+        for (int j = i + 1; j <= n; ++j) z(i, j) = h(i, j);
+    }
+
+    // Multiply by the transformation matrix to give the vectors of the
+    // balanced matrix; each sum is complete before it is stored.
+    for (int j = n; j >= low; --j) {
+        const int m = std::min(j, high);
+        if (evim(j) < 0.0) {
+            for (int i = low; i <= high; ++i) {
+                double y = 0.0;
+                double zs = 0.0;
+                for (int k = low; k <= m; ++k) {
+                    y = y + z(i, k) * h(k, j - 1);
+                    zs = zs + z(i, k) * h(k, j);
+                }
+                z(i, j - 1) = y;
+                z(i, j) = zs;
+            }
+        } else if (evim(j) == 0.0) {
+            for (int i = low; i <= high; ++i) {
+                double zs = 0.0;
+                for (int k = low; k <= m; ++k) zs = zs + z(i, k) * h(k, j);
+                z(i, j) = zs;
+            }
+        }
+    }
+    return 0;
+}
+
+int hqr2(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& evre, TraitVector& evim,
+         TraitMatrix& vec, CountVector& cnt, double eps)
+{
+    return hqr2limit(ld, n, low, high, mat, evre, evim, vec, cnt, eps, QrStepLimit);
+}

@@ -1,0 +1,215 @@
+// The eigen driver on matrices whose results are known exactly: the stage
+// statuses, isolated roots in their own order, real and complex pairs of
+// order 2, and the exceptional shift that the cyclic permutation needs.
+#include <cmath>
+#include <bit>
+#include <random>
+#include <gtest/gtest.h>
+
+#include "eigen_checks.h"
+#include "eigensolver/hqr2_limit.h"
+
+namespace {
+
+struct Solved {
+    TraitMatrix mat, vec;
+    TraitVector scale, evre, evim;
+    CountVector cnt;
+    int low = -9, high = -9;
+    int status = -9;
+    Solved(int n, const TraitMatrix& a, double fill = 0.0) : mat(a)
+    {
+        vec.cell.fill(fill);
+        scale.cell.fill(fill);
+        evre.cell.fill(fill);
+        evim.cell.fill(fill);
+        status = eigen(2, MaxTraits, n, mat, scale, vec, evre, evim, cnt, low, high);
+    }
+};
+
+TEST(Eigen, PrecisionIsTwoToTheMinus52)
+{
+    EXPECT_EQ(relprec(), std::ldexp(1.0, -52));
+}
+
+TEST(Eigen, OrderZeroFailsInQrStageWritingOnlyTheBounds)
+{
+    const TraitMatrix a = byRows(2, {1, 2, 3, 4});
+    Solved r(0, a, 42.0);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.low, 1);
+    EXPECT_EQ(r.high, 0);
+    EXPECT_EQ(r.mat.cell, a.cell);
+    for (double v : r.vec.cell) EXPECT_EQ(v, 42.0);
+    for (double v : r.evre.cell) EXPECT_EQ(v, 42.0);
+    for (double v : r.evim.cell) EXPECT_EQ(v, 42.0);
+    for (double v : r.scale.cell) EXPECT_EQ(v, 42.0);
+}
+
+// A zero norm of the final matrix stops before the eigenvectors: the
+// eigenvalues are stored and vec still holds the transformation (identity).
+TEST(Eigen, ZeroMatrixStopsWithZeroNorm)
+{
+    for (int n : {1, 4, 30}) {
+        Solved r(n, TraitMatrix{});
+        EXPECT_EQ(r.status, 402) << n;
+        for (int i = 1; i <= n; ++i) {
+            EXPECT_EQ(r.evre(i), 0.0);
+            EXPECT_EQ(r.evim(i), 0.0);
+            for (int j = 1; j <= n; ++j) EXPECT_EQ(r.vec(i, j), i == j ? 1.0 : 0.0);
+        }
+    }
+}
+
+// Triangular and diagonal matrices are taken apart by balancing alone: the
+// roots are the diagonal in its own order, and no double step is made.
+TEST(Eigen, TriangularMatricesNeedNoIteration)
+{
+    struct Case {
+        const char* name;
+        int n;
+        TraitMatrix a;
+    };
+    const Case cases[] = {
+        {"order 1", 1, byRows(1, {-3.5})},
+        {"diagonal", 4, byRows(4, {3, 0, 0, 0, 0, -1, 0, 0, 0, 0, 7, 0, 0, 0, 0, 2})},
+        {"upper triangular", 4, byRows(4, {3, 1, -2, 4, 0, -1, 5, 1, 0, 0, 7, 2, 0, 0, 0, 2})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Solved r(c.n, c.a);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.low, 1);
+        EXPECT_EQ(r.high, 0);
+        for (int i = 1; i <= c.n; ++i) {
+            EXPECT_EQ(r.evre(i), c.a(i, i));
+            EXPECT_EQ(r.evim(i), 0.0);
+            EXPECT_EQ(r.cnt(i), 0);
+            EXPECT_LT(residual(c.a, c.n, r.vec, r.evre, r.evim, i), 1e-14);
+        }
+    }
+    Solved diagonal(cases[1].n, cases[1].a);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) EXPECT_EQ(diagonal.vec(i, j), i == j ? 1.0 : 0.0);
+}
+
+// [2 1; 1 2]: p = 0, q = 1, so evre(1) = 2 + 1 and evre(2) = 2 - 1 / 1.
+TEST(Eigen, SymmetricTwoByTwoGivesTheRealPair)
+{
+    const TraitMatrix a = byRows(2, {2, 1, 1, 2});
+    Solved r(2, a);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.evre(1), 3.0);
+    EXPECT_EQ(r.evre(2), 1.0);
+    EXPECT_EQ(r.evim(1), 0.0);
+    EXPECT_EQ(r.evim(2), 0.0);
+    EXPECT_EQ(r.cnt(1), 0);
+    EXPECT_EQ(r.cnt(2), 0);
+    for (int j = 1; j <= 2; ++j) {
+        EXPECT_LT(residual(a, 2, r.vec, r.evre, r.evim, j), 1e-15);
+        EXPECT_DOUBLE_EQ(std::fmax(std::fabs(r.vec(1, j)), std::fabs(r.vec(2, j))), 1.0);
+    }
+}
+
+// [0 -1; 1 0]: the pair +-i at once; the vector of +i is (1, -i).
+TEST(Eigen, RotationGivesTheComplexPair)
+{
+    const TraitMatrix a = byRows(2, {0, -1, 1, 0});
+    Solved r(2, a);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.evre(1), 0.0);
+    EXPECT_EQ(r.evre(2), 0.0);
+    EXPECT_EQ(r.evim(1), 1.0);
+    EXPECT_EQ(r.evim(2), -1.0);
+    EXPECT_EQ(r.cnt(1), 0);
+    EXPECT_EQ(r.cnt(2), 0);
+    EXPECT_EQ(r.vec(1, 1), 1.0);
+    EXPECT_EQ(r.vec(1, 2), 0.0);
+    EXPECT_EQ(r.vec(2, 1), 0.0);
+    EXPECT_EQ(r.vec(2, 2), -1.0);
+}
+
+// The cyclic permutation of order 3 stalls under the ordinary shifts; the
+// exceptional shift at step 10 frees it, 1 is found after 15 steps and the
+// pair -1/2 +- i sqrt(3)/2 then splits off without a further step.
+TEST(Eigen, CyclicPermutationNeedsTheExceptionalShift)
+{
+    const TraitMatrix a = byRows(3, {0, 0, 1, 1, 0, 0, 0, 1, 0});
+    Solved r(3, a);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.cnt(1), 0);
+    EXPECT_EQ(r.cnt(2), 0);
+    EXPECT_EQ(r.cnt(3), 15);
+    const double ulp = std::ldexp(1.0, -52);
+    EXPECT_NEAR(r.evre(3), 1.0, 4 * ulp);
+    EXPECT_EQ(r.evim(3), 0.0);
+    EXPECT_EQ(r.evre(1), r.evre(2));
+    EXPECT_NEAR(r.evre(1), -0.5, 4 * ulp);
+    EXPECT_NEAR(r.evim(1), std::sqrt(3.0) / 2, 4 * ulp);
+    EXPECT_EQ(r.evim(2), -r.evim(1));
+    for (int j = 1; j <= 3; ++j) EXPECT_LT(residual(a, 3, r.vec, r.evre, r.evim, j), 1e-14);
+}
+
+// Double roots 0 and 1 that are defective make convergence linear: the pair
+// near 0 needs 102 double steps, two more than allowed. The count depends
+// on every rounding of the iteration, so this also guards its exact order.
+const TraitMatrix stalling = byRows(6, {1, -1, 1, 0, -1, 0,
+                                        0, 0, 0, 0, -1, 0,
+                                        0, -1, 1, 1, -1, 1,
+                                        -1, 0, 0, 0, 0, -1,
+                                        -1, -1, 1, 0, 0, -1,
+                                        0, -1, 1, 0, -1, -1});
+
+TEST(Eigen, GivesUpWhenAnEigenvalueNeedsMoreThan100Steps)
+{
+    Solved r(6, stalling, 42.0);
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.low, 1);
+    EXPECT_EQ(r.high, 6);
+    EXPECT_EQ(r.cnt(6), 101);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(r.cnt(i), -1) << i;
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(r.evre(i), 42.0) << i;
+        EXPECT_EQ(r.evim(i), 42.0) << i;
+    }
+
+    // With a higher limit the same pipeline finishes: a slow root, not a loop.
+    TraitMatrix h = stalling, z;
+    TraitVector scale, evre, evim;
+    CountVector cnt;
+    int low, high;
+    balan(MaxTraits, 6, h, scale, low, high, 2);
+    elmhes(MaxTraits, 6, low, high, h, cnt);
+    elmtra(MaxTraits, 6, low, high, h, cnt, z);
+    EXPECT_EQ(hqr2limit(MaxTraits, 6, low, high, h, evre, evim, z, cnt, relprec(), 200), 0);
+    EXPECT_EQ(cnt(5), 102);
+    EXPECT_EQ(cnt(6), -102);
+    EXPECT_NEAR(evre(5), 0.0, 1e-7);
+    // The simple roots are those of x^2 + x - 3.
+    EXPECT_NEAR(evre(1), (-1.0 - std::sqrt(13.0)) / 2, 1e-14);
+    EXPECT_NEAR(evre(2), (-1.0 + std::sqrt(13.0)) / 2, 1e-14);
+}
+
+// Every output is written afresh: stale contents of the arrays must not
+// change a single bit of the result.
+TEST(Eigen, ResultDoesNotDependOnWhatTheOutputsHeld)
+{
+    std::mt19937_64 gen(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    TraitMatrix a;
+    for (int i = 1; i <= 7; ++i)
+        for (int j = 1; j <= 7; ++j) a(i, j) = u(gen);
+    Solved clean(7, a, 0.0);
+    Solved stale(7, a, std::nan(""));
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(stale.status, 0);
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(std::bit_cast<unsigned long long>(clean.evre(i)), std::bit_cast<unsigned long long>(stale.evre(i)));
+        EXPECT_EQ(std::bit_cast<unsigned long long>(clean.evim(i)), std::bit_cast<unsigned long long>(stale.evim(i)));
+        for (int j = 1; j <= 7; ++j)
+            EXPECT_EQ(std::bit_cast<unsigned long long>(clean.vec(i, j)), std::bit_cast<unsigned long long>(stale.vec(i, j)));
+    }
+    EXPECT_EQ(clean.cnt.cell, stale.cnt.cell);
+}
+
+}  // namespace

@@ -210,6 +210,41 @@ TEST(Optsearch, AllZeroWeightsFallBackToFactorZero)
     expectSameBlock(b.out.adjphen, b.w.vcp, 3);
 }
 
+TEST(Optsearch, GeneticVarianceBelowTheFloorIsRaisedInTheAggregateWeights)
+{
+    ParCase c = twoTraits();
+    c.procedure = OptimizedProcedure;
+    c.weights(1) = 1.0;
+    c.weights(2) = 2.0;
+    c.vcg(1, 1) = 0.0;
+    c.vcg(2, 2) = std::nextafter(VarFloor, 0.0);
+    static Bent b;
+    parinputs(c, b.w);
+    formaggw(c, b.w);
+    // sqrt(1e-6 x 4) = 0.002.
+    EXPECT_DOUBLE_EQ(b.w.aggw(1), 500.0);
+    EXPECT_DOUBLE_EQ(b.w.aggw(2), 1000.0);
+}
+
+TEST(Optsearch, NegativeAggregateVarianceIsRaisedToItsFloor)
+{
+    // A prior genetic correlation of -1.5 makes the aggregate variance
+    // negative; the floor of 0.001 keeps the accuracies numbers.
+    ParCase c = twoTraits();
+    c.procedure = OptimizedProcedure;
+    c.weights(1) = c.weights(2) = 1.0;
+    c.prior(1, 1) = c.prior(2, 2) = 0.25;
+    setSymmetric(c.prior, 1, 2, -1.5);
+    static Bent b;
+    parbend(c, b.w, b.out);
+    // aggw = (1/2, 1/3), vcq = [4 -9; -9 9]:
+    // s2 = (1/2)^2 x 4 + 2 (1/2)(1/3)(-9) + (1/3)^2 x 9 = -1, and without
+    // the floor every accuracy would be a not-a-number.
+    EXPECT_EQ(b.w.vcq(2, 1), -9.0);
+    for (double a : b.w.accuracy)
+        ASSERT_FALSE(std::isnan(a));
+}
+
 TEST(OptsearchDeathTest, SingularTrialPhenotypicMatrixEndsTheRun)
 {
     // vcg = -vce: every trial's phenotypic matrix is 0.

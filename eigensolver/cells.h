@@ -1,6 +1,6 @@
 // Element (i, j) of a matrix argument is the ((j - 1) * ld + i)-th double of
-// its storage, as the stages are specified with an explicit leading
-// dimension; every caller passes MaxTraits, which matches TraitMatrix itself.
+// its storage: every stage takes the leading dimension as an argument, and
+// every caller passes MaxTraits, which matches TraitMatrix itself.
 #pragma once
 
 #include "matrix/trait_matrix.h"

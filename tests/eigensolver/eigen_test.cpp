@@ -69,11 +69,12 @@ TEST(Eigen, TriangularMatricesNeedNoIteration)
         const char* name;
         int n;
         TraitMatrix a;
+        bool diagonal;
     };
     const Case cases[] = {
-        {"order 1", 1, byRows(1, {-3.5})},
-        {"diagonal", 4, byRows(4, {3, 0, 0, 0, 0, -1, 0, 0, 0, 0, 7, 0, 0, 0, 0, 2})},
-        {"upper triangular", 4, byRows(4, {3, 1, -2, 4, 0, -1, 5, 1, 0, 0, 7, 2, 0, 0, 0, 2})},
+        {"order 1", 1, byRows(1, {-3.5}), true},
+        {"diagonal", 4, byRows(4, {3, 0, 0, 0, 0, -1, 0, 0, 0, 0, 7, 0, 0, 0, 0, 2}), true},
+        {"upper triangular", 4, byRows(4, {3, 1, -2, 4, 0, -1, 5, 1, 0, 0, 7, 2, 0, 0, 0, 2}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,11 +87,11 @@ TEST(Eigen, TriangularMatricesNeedNoIteration)
             EXPECT_EQ(r.evim(i), 0.0);
             EXPECT_EQ(r.cnt(i), 0);
             EXPECT_LT(residual(c.a, c.n, r.vec, r.evre, r.evim, i), 1e-14);
+            if (c.diagonal) {
+                for (int j = 1; j <= c.n; ++j) EXPECT_EQ(r.vec(i, j), i == j ? 1.0 : 0.0);
+            }
         }
     }
-    Solved diagonal(cases[1].n, cases[1].a);
-    for (int i = 1; i <= 4; ++i)
-        for (int j = 1; j <= 4; ++j) EXPECT_EQ(diagonal.vec(i, j), i == j ? 1.0 : 0.0);
 }
 
 // [2 1; 1 2]: p = 0, q = 1, so evre(1) = 2 + 1 and evre(2) = 2 - 1 / 1.
@@ -210,6 +211,39 @@ TEST(Eigen, ResultDoesNotDependOnWhatTheOutputsHeld)
             EXPECT_EQ(std::bit_cast<unsigned long long>(clean.vec(i, j)), std::bit_cast<unsigned long long>(stale.vec(i, j)));
     }
     EXPECT_EQ(clean.cnt.cell, stale.cnt.cell);
+}
+
+// Every stage addresses element (i, j) as cell (j - 1) * ld + i: a matrix
+// packed with leading dimension 5 gives the same bits as with 30.
+TEST(Eigen, LeadingDimensionAddressesTheStorage)
+{
+    const int n = 5, ld = 5;
+    std::mt19937_64 gen(8);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    TraitMatrix a, packed;
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            a(i, j) = (j == 1 && i > 1) ? 0.0 : u(gen);  // column 1 isolated by balancing
+            a(i, j) = a(i, j) * (i == 4 ? 1024.0 : 1.0);  // and scales
+            packed.cell[(j - 1) * ld + (i - 1)] = a(i, j);
+        }
+    Solved wide(n, a);
+    TraitMatrix vec;
+    TraitVector scale, evre, evim;
+    CountVector cnt;
+    int low, high;
+    EXPECT_EQ(eigen(2, ld, n, packed, scale, vec, evre, evim, cnt, low, high), 0);
+    EXPECT_EQ(wide.status, 0);
+    EXPECT_EQ(low, wide.low);
+    EXPECT_EQ(high, wide.high);
+    EXPECT_TRUE(low > 1 || high < n);
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(evre(i), wide.evre(i));
+        EXPECT_EQ(evim(i), wide.evim(i));
+        EXPECT_EQ(cnt(i), wide.cnt(i));
+        EXPECT_EQ(scale(i), wide.scale(i));
+        for (int j = 1; j <= n; ++j) EXPECT_EQ(vec.cell[(j - 1) * ld + (i - 1)], wide.vec(i, j));
+    }
 }
 
 }  // namespace

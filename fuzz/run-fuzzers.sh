@@ -47,7 +47,7 @@ for t in "${targets[@]}"; do
   seed "$t" "$corpus"
   echo "=== $t for ${seconds}s with $workers worker(s)"
   log=$work/$t.log
-  if ! (cd "$work" && "$bin_dir/$t" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  if ! (cd "$work" && "$bin_dir/$t" "$corpus" -max_total_time="$seconds" -max_len=65536 -timeout=10 -artifact_prefix="$work/" \
           -rss_limit_mb=2048 -jobs="$workers" -workers="$workers" -print_final_stats=1 > "$log" 2>&1); then
     status=1
     echo "FINDING in $t:"

@@ -28,7 +28,7 @@ seed() {  # target corpus-dir: seeds from the end-to-end cases and examples
     done
     if [ "$target" = partune_fuzz ] || [ "$target" = covtune_fuzz ]; then
       program=$(cat "$case_dir/program")
-      input=$(ls "$case_dir"files/ 2>/dev/null | head -n 1)
+      input=$(cd "$case_dir"files 2>/dev/null && for f in *; do [ -f "$f" ] && echo "$f"; done | head -n 1) || true
       if [ "${target%_fuzz}" = "$program" ] && [ -n "$input" ] && [ -f "$case_dir/answers.txt" ]; then
         k=$((k + 1))
         # input bytes, a NUL, then the answers after the two file names

@@ -25,15 +25,18 @@ struct Ended {
 
 // The program's file names are cut to 15 characters, so the scratch folder
 // has a short absolute name and the harness never changes folder (libFuzzer
-// keeps relative paths of its own).
+// keeps relative paths of its own). The folder itself lives in memory, as
+// every run writes both files; the short name is a link to it.
 inline const std::string& scratchFolder()
 {
     static std::string folder;
     if (folder.empty()) {
-        char pattern[] = "/tmp/fXXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        char inMemory[] = "/dev/shm/fuzz-run-XXXXXX";
+        char shortName[] = "/tmp/fXXXXXX";
+        if (mkdtemp(inMemory) == nullptr || mkdtemp(shortName) == nullptr || rmdir(shortName) != 0 ||
+            symlink(inMemory, shortName) != 0)
             std::abort();
-        folder = pattern;
+        folder = shortName;
     }
     return folder;
 }

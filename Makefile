@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: build demo test sanitize-test clean
+.PHONY: build demo test sanitize-test fuzz clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -24,3 +24,10 @@ sanitize-test:
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
+
+# Every fuzz target for FUZZ_SECONDS each (clang, libFuzzer, sanitizers).
+FUZZ_SECONDS ?= 60
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DFUZZ=ON -DBUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz writer_fuzz partune_fuzz covtune_fuzz
+	bash fuzz/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS) 4

@@ -8,19 +8,7 @@ bin_dir=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work" "${work}.answers"' EXIT
-program=$(tr -d ' \n' < "$case_dir/program")
-[ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$work/"
-# A case may make large or special files in the work folder instead of
-# keeping them; answers it makes there are taken from answers.generated.
-if [ -f "$case_dir/setup.sh" ]; then
-  (cd "$work" && bash "$case_dir/setup.sh")
-fi
-answers=/dev/null
-[ -f "$case_dir/answers.txt" ] && answers="$case_dir/answers.txt"
-if [ -f "$work/answers.generated" ]; then
-  mv "$work/answers.generated" "${work}.answers"
-  answers="${work}.answers"
-fi
+. "$(dirname "$0")/prepare_case.sh"
 mkdir -p "$case_dir/expected"
 set +e
 (cd "$work" && "$bin_dir/$program" < "$answers" > "$case_dir/expected/stdout" 2> "$case_dir/expected/stderr")

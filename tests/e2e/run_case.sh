@@ -12,21 +12,7 @@ trap 'rm -rf "$work" "$capture" "${work}.answers"' EXIT
 out=$capture/stdout
 err=$capture/stderr
 
-program=$(tr -d ' \n' < "$case_dir/program")
-if [ -d "$case_dir/files" ]; then
-  cp -R "$case_dir/files/." "$work/"
-fi
-# A case may make large or special files in the work folder instead of
-# keeping them; answers it makes there are taken from answers.generated.
-if [ -f "$case_dir/setup.sh" ]; then
-  (cd "$work" && bash "$case_dir/setup.sh")
-fi
-answers=/dev/null
-[ -f "$case_dir/answers.txt" ] && answers="$case_dir/answers.txt"
-if [ -f "$work/answers.generated" ]; then
-  mv "$work/answers.generated" "${work}.answers"
-  answers="${work}.answers"
-fi
+. "$(dirname "$0")/prepare_case.sh"
 
 (cd "$work" && "$bin_dir/$program" < "$answers" > "$out" 2> "$err")
 status=$?

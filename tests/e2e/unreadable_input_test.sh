@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# An input file that its user may not read: the run ends with a diagnostic
+# naming the file and the reason, exit status 1, and no report. As root,
+# which may read anything, the program runs as the user nobody.
+#   unreadable_input_test.sh BIN_DIR
+set -u
+bin=$1/partune
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+printf 'Locked\n1\n1\n2\n' > "$work/locked.dat"
+chmod 000 "$work/locked.dat"
+run=()
+if [ "$(id -u)" = 0 ]; then
+  run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+(cd "$work" && printf 'locked.dat\nreport.txt\n1\n2\n0\n' | "${run[@]}" "$bin" > /dev/null 2> "$work/stderr")
+status=$?
+fail=0
+[ "$status" = 1 ] || { echo "exit status $status, expected 1"; fail=1; }
+grep -qx "partune: input file 'locked.dat' cannot be opened: Permission denied" "$work/stderr" ||
+  { echo "diagnostic missing:"; cat "$work/stderr"; fail=1; }
+[ -e "$work/report.txt" ] && { echo "a report file was created"; fail=1; }
+exit $fail

@@ -1,0 +1,214 @@
+// Both programs' whole searches on thirty traits next to the same trials
+// done with LAPACK: covtune's 1001 eigen solutions against 1001 calls of
+// dgeev for the eigenvalues; partune's 1001 inversions and index products
+// against dgetrf/dgetri and dgemm/dgemv/ddot. The inputs are checked first,
+// since a failing trial would end the process inside the search.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "bench/cases.h"
+#include "bench/lapack.h"
+#include "bench/pairs.h"
+#include "covtune/search.h"
+#include "matrix/bending_grid.h"
+#include "matrix/matrix.h"
+#include "partune/bending.h"
+#include "partune/parameters.h"
+
+namespace {
+
+constexpr int Ld = MaxTraits;
+
+// c1 x orig + c2 x ref for trial k, as bendsearch forms it.
+void covtuneTrial(const BendCase& c, double s, int k, TraitMatrix& m)
+{
+    const double f = BendStep * k;
+    const double c1 = 1.0 - f;
+    const double c2 = f * s;
+    for (int j = 1; j <= c.n; ++j)
+        for (int i = 1; i <= c.n; ++i) m(i, j) = c1 * c.orig(i, j) + c2 * c.ref(i, j);
+}
+
+double covtuneScale(const BendCase& c)
+{
+    TraitMatrix inverse = c.ref;
+    TraitMatrix product;
+    if (minv(inverse, c.n) != MinvOk) return NAN;
+    return meanscale(inverse, c.orig, c.n, product);
+}
+
+// Every trial solves and the last one still misses the required value.
+bool covtuneCaseMakesAllTrials(const BendCase& c)
+{
+    const double s = covtuneScale(c);
+    auto work = std::make_unique<BendWork>();
+    TraitVector ev;
+    if (std::isnan(s) || solvedesc(c.ref, c.n, work->eig, ev) != SolveOk) return false;
+    TraitMatrix m;
+    for (int k = 0; k < BendTrials; ++k) {
+        covtuneTrial(c, s, k, m);
+        if (solvedesc(m, c.n, work->eig, ev) != SolveOk || ev(c.n) >= c.required) return false;
+    }
+    return true;
+}
+
+void covtuneSearch(benchmark::State& state)
+{
+    const BendCase c = covtuneCase();
+    if (!covtuneCaseMakesAllTrials(c)) {
+        state.SkipWithError("the covtune case does not make all 1001 trials");
+        return;
+    }
+    auto work = std::make_unique<BendWork>();
+    auto outcome = std::make_unique<BendOutcome>();
+    for (auto _ : state) {
+        bendsearch(c, *work, *outcome);
+        benchmark::DoNotOptimize(outcome->benteig);
+    }
+    if (!outcome->missed || outcome->factor != 1.0) state.SkipWithError("the search did not make all trials");
+}
+
+void covtuneDgeevLoop(benchmark::State& state)
+{
+    const BendCase c = covtuneCase();
+    const double s = covtuneScale(c);
+    int n = c.n;
+    const int ld = Ld;
+    const int one = 1;
+    TraitMatrix m;
+    TraitVector wr;
+    TraitVector wi;
+    double vl = 0;
+    double vr = 0;
+    int lwork = -1;
+    int info = 0;
+    double query = 0;
+    dgeev_("N", "N", &n, m.data(), &ld, wr.data(), wi.data(), &vl, &one, &vr, &one, &query, &lwork, &info, 1, 1);
+    lwork = static_cast<int>(query);
+    std::vector<double> space(static_cast<std::size_t>(lwork));
+    int failures = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < BendTrials; ++k) {
+            covtuneTrial(c, s, k, m);
+            dgeev_("N", "N", &n, m.data(), &ld, wr.data(), wi.data(), &vl, &one, &vr, &one, space.data(), &lwork,
+                   &info, 1, 1);
+            failures += info != 0;
+        }
+        benchmark::DoNotOptimize(wr);
+    }
+    if (failures != 0) state.SkipWithError("dgeev failed on a trial matrix");
+}
+
+struct PartuneRun {
+    ParCase c = partuneCase();
+    ParWork w;
+    ParOutcome out;
+};
+
+// vcp, vca and meanscale as parbend forms them; false when a trial
+// phenotypic matrix is singular, which would end the process in optsearch.
+bool preparePartune(PartuneRun& r)
+{
+    parinputs(r.c, r.w);
+    TraitMatrix inverse = r.c.vce;
+    if (minv(inverse, r.c.n) != MinvOk) return false;
+    r.w.meanscale = meanscale(inverse, r.c.vcg, r.c.n, r.w.product);
+    for (int k = 0; k < BendTrials; ++k) {
+        bendgen(BendStep * k, r.c, r.w, r.out);
+        inverse = r.out.adjphen;
+        if (minv(inverse, r.c.n) != MinvOk) return false;
+    }
+    return true;
+}
+
+void partuneSearch(benchmark::State& state)
+{
+    auto r = std::make_unique<PartuneRun>();
+    if (!preparePartune(*r)) {
+        state.SkipWithError("a trial phenotypic matrix of the partune case is singular");
+        return;
+    }
+    bool valid = true;
+    for (auto _ : state) {
+        valid = optsearch(r->c, r->w, r->out) && valid;
+        benchmark::DoNotOptimize(r->out);
+    }
+    if (!valid) state.SkipWithError("no trial had a valid accuracy");
+    state.counters["factor"] = r->out.factor;
+}
+
+// The trials of optsearch with LAPACK and BLAS: the inverse by dgetrf and
+// dgetri, product 2 by dgemm, products 3, 4, 6 and 8 by dgemv, and products
+// 5, 7 and 9 by ddot; the choice and the final bendgen and parest as ours.
+void partuneLapackLoop(benchmark::State& state)
+{
+    auto r = std::make_unique<PartuneRun>();
+    if (!preparePartune(*r)) {
+        state.SkipWithError("a trial phenotypic matrix of the partune case is singular");
+        return;
+    }
+    ParCase& c = r->c;
+    ParWork& w = r->w;
+    ParOutcome& out = r->out;
+    int n = c.n;
+    const int ld = Ld;
+    const int one = 1;
+    const double unit = 1.0;
+    const double zero = 0.0;
+    std::vector<int> pivots(static_cast<std::size_t>(n));
+    int lwork = -1;
+    int info = 0;
+    double query = 0;
+    dgetri_(&n, w.inverse.data(), &ld, pivots.data(), &query, &lwork, &info);
+    lwork = static_cast<int>(query);
+    std::vector<double> space(static_cast<std::size_t>(lwork));
+    TraitVector row;
+    int failures = 0;
+    for (auto _ : state) {
+        formaggw(c, w);
+        priorvc(c.prior, w.vcp, n, w.vcq);
+        for (int k = 0; k < BendTrials; ++k) {
+            bendgen(BendStep * k, c, w, out);
+            w.inverse = out.adjphen;
+            dgetrf_(&n, &n, w.inverse.data(), &ld, pivots.data(), &info);
+            failures += info != 0;
+            dgetri_(&n, w.inverse.data(), &ld, pivots.data(), space.data(), &lwork, &info);
+            failures += info != 0;
+            dgemm_("N", "N", &n, &n, &n, &unit, w.inverse.data(), &ld, out.adjgen.data(), &ld, &zero,
+                   w.product.data(), &ld, 1, 1);
+            dgemv_("N", &n, &n, &unit, w.product.data(), &ld, w.aggw.data(), &one, &zero, w.idxw.data(), &one, 1);
+            dgemv_("T", &n, &n, &unit, w.vcq.data(), &ld, w.idxw.data(), &one, &zero, row.data(), &one, 1);
+            const double s1 = ddot_(&n, row.data(), &one, w.aggw.data(), &one);
+            dgemv_("T", &n, &n, &unit, w.vcq.data(), &ld, w.aggw.data(), &one, &zero, row.data(), &one, 1);
+            const double s2 = ddot_(&n, row.data(), &one, w.aggw.data(), &one);
+            dgemv_("T", &n, &n, &unit, w.vcp.data(), &ld, w.idxw.data(), &one, &zero, row.data(), &one, 1);
+            const double s3 = ddot_(&n, row.data(), &one, w.idxw.data(), &one);
+            const double aggVar = s2 < AggVarFloor ? AggVarFloor : s2;
+            w.accuracy[static_cast<std::size_t>(k)] = s1 / std::sqrt(aggVar * s3);
+        }
+        const int chosen = choosetrial(w.accuracy);
+        out.factor = chosen < 0 ? 0.0 : BendStep * chosen;
+        bendgen(out.factor, c, w, out);
+        out.zeroafter = parest(out.adjgen, out.adjphen, n, out.parafter);
+        benchmark::DoNotOptimize(out);
+    }
+    if (failures != 0) state.SkipWithError("dgetrf or dgetri failed on a trial matrix");
+    state.counters["factor"] = out.factor;
+}
+
+}  // namespace
+
+void registerSearchBenchmarks(std::vector<BenchPair>& pairs)
+{
+    benchmark::RegisterBenchmark("covtune/30/bendsearch", covtuneSearch)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("covtune/30/dgeev_values_loop", covtuneDgeevLoop)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("partune/30/optsearch", partuneSearch)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("partune/30/lapack_loop", partuneLapackLoop)->Unit(benchmark::kMillisecond);
+    pairs.push_back({"covtune bendsearch, 1001 trials / 1001 dgeev values only, n=30", "covtune/30/bendsearch",
+                     "covtune/30/dgeev_values_loop"});
+    pairs.push_back({"partune optsearch / dgetrf+dgetri+dgemm+dgemv loop, n=30", "partune/30/optsearch",
+                     "partune/30/lapack_loop"});
+}

@@ -10,6 +10,7 @@
 #include "bench/lapack.h"
 #include "bench/pairs.h"
 #include "eigensolver/eigensolver.h"
+#include "eigensolver/eigenvalues.h"
 
 namespace {
 
@@ -32,18 +33,22 @@ struct EigenArrays {
     int high = 0;
 };
 
-void oursWithVectors(benchmark::State& state, MatrixKind kind, int n)
+using Solver = int (*)(int radix, int ld, int n, TraitMatrix& mat, TraitVector& scale, TraitMatrix& vec,
+                      TraitVector& evre, TraitVector& evim, CountVector& cnt, int& low, int& high);
+
+// eigen, or the eigenvalue path, which takes the same arguments.
+void ours(benchmark::State& state, Solver solve, MatrixKind kind, int n)
 {
     const TraitMatrix a = benchMatrix(kind, n);
     EigenArrays w;
     copyBlock(a, w.mat, n);
-    if (eigen(2, Ld, n, w.mat, w.scale, w.vec, w.evre, w.evim, w.cnt, w.low, w.high) != 0) {
-        state.SkipWithError("eigen failed on the benchmark matrix");
+    if (solve(2, Ld, n, w.mat, w.scale, w.vec, w.evre, w.evim, w.cnt, w.low, w.high) != 0) {
+        state.SkipWithError("the solver failed on the benchmark matrix");
         return;
     }
     for (auto _ : state) {
         copyBlock(a, w.mat, n);
-        int status = eigen(2, Ld, n, w.mat, w.scale, w.vec, w.evre, w.evim, w.cnt, w.low, w.high);
+        int status = solve(2, Ld, n, w.mat, w.scale, w.vec, w.evre, w.evim, w.cnt, w.low, w.high);
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(w.evre);
         benchmark::DoNotOptimize(w.vec);
@@ -92,15 +97,18 @@ void registerEigenBenchmarks(std::vector<BenchPair>& pairs)
 {
     for (MatrixKind kind : {MatrixKind::Covariance, MatrixKind::General}) {
         for (int n : BenchOrders) {
-            const std::string ours = name(kind, n, "eigen");
+            const std::string full = name(kind, n, "eigen");
+            const std::string fast = name(kind, n, "eigenvalues");
             const std::string vectors = name(kind, n, "dgeev_vectors");
             const std::string values = name(kind, n, "dgeev_values");
-            benchmark::RegisterBenchmark(ours.c_str(), oursWithVectors, kind, n)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(full.c_str(), ours, eigen, kind, n)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(fast.c_str(), ours, eigenvalues, kind, n)->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(vectors.c_str(), dgeevLoop, kind, n, "V")->Unit(benchmark::kMicrosecond);
             benchmark::RegisterBenchmark(values.c_str(), dgeevLoop, kind, n, "N")->Unit(benchmark::kMicrosecond);
             const std::string at = std::string(kindName(kind)) + " n=" + std::to_string(n);
-            pairs.push_back({"eigen / dgeev with vectors, " + at, ours, vectors});
-            pairs.push_back({"eigen / dgeev values only, " + at, ours, values});
+            pairs.push_back({"eigen / dgeev with vectors, " + at, full, vectors});
+            pairs.push_back({"eigen / dgeev values only, " + at, full, values});
+            pairs.push_back({"eigenvalues / dgeev values only, " + at, fast, values});
         }
     }
 }

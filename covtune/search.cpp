@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "eigensolver/eigenvalues.h"
 #include "matrix/bending_grid.h"
 #include "matrix/invert_or_stop.h"
 #include "textio/run.h"
@@ -47,8 +48,10 @@ int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
     for (int j = 1; j <= n; ++j)
         for (int i = 1; i <= n; ++i)
             work.copy(i, j) = a(i, j);
-    int status = eigen(BalancingRadix, MaxTraits, n, work.copy, work.scale, work.vec, work.evre, work.evim,
-                       work.cnt, work.low, work.high);
+    // Only the real parts are read: the eigenvalue path gives eigen's
+    // eigenvalues and status without forming the eigenvectors.
+    int status = eigenvalues(BalancingRadix, MaxTraits, n, work.copy, work.scale, work.vec, work.evre,
+                             work.evim, work.cnt, work.low, work.high);
     if (status != 0)
         return status;
     // A complex pair gives its real part twice; the imaginary parts are not used.

@@ -1,0 +1,264 @@
+// The QR iteration of hqr2 for the eigenvalues alone. Every element that the
+// iteration reads gets exactly hqr2's operations in hqr2's order; left out
+// are the accumulation into the transformation matrix and the updates that
+// only the back-substitution would read:
+// - rows above low: the iteration reads H only in rows low and below, and a
+//   column update of row i reads nothing but row i;
+// - columns beyond en: en only decreases, the iteration reads columns up to
+//   en, and a row update of column j reads nothing but column j; so is a
+//   real pair's rotation outside its own 2 x 2 block, as en then drops by 2.
+// All of them lie strictly above the diagonal, so the diagonal and the
+// subdiagonal of the final matrix are hqr2's. hqr2's norm, a sum of
+// magnitudes, is 0 only when every element is 0: a non-zero (or
+// not-a-number) element on those two diagonals shows that it is not, and
+// otherwise the caller has to ask hqr2.
+#include <algorithm>
+#include <cmath>
+
+#include "eigensolver/cells.h"
+#include "eigensolver/eigenvalues.h"
+#include "eigensolver/hqr2_limit.h"
+
+namespace {
+
+// One Francis double step of hqr2 on rows and columns l..en from row m, with
+// the rows restricted to columns k..en and the columns to rows low..k + 3.
+// Column pointers are restrict-qualified: distinct columns of one matrix
+// never overlap, which lets the compiler run the column update across rows,
+// each element still getting its own operations in order.
+void doubleStepValues(double* h, int ld, int low, int en, int l, int m, double p, double q, double r)
+{
+    const int na = en - 1;
+    auto at = [h, ld](int i, int j) -> double& { return h[(j - 1) * ld + (i - 1)]; };
+    double x = 0.0;
+    for (int k = m; k <= na; ++k) {
+        const bool notlast = k != na;
+        if (k != m) {
+            p = at(k, k - 1);
+            q = at(k + 1, k - 1);
+            r = notlast ? at(k + 2, k - 1) : 0.0;
+            x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            if (x == 0.0) continue;
+            p = p / x;
+            q = q / x;
+            r = r / x;
+        }
+        double s = std::sqrt(p * p + q * q + r * r);
+        if (p < 0.0) s = -s;
+        if (k != m)
+            at(k, k - 1) = -s * x;
+        else if (l != m)
+            at(k, k - 1) = -at(k, k - 1);
+        p = p + s;
+        x = p / s;
+        const double y = q / s;
+        const double zz = r / s;
+        q = q / p;
+        r = r / p;
+
+        // Row modification, columns k..en.
+        if (notlast) {
+            for (int j = k; j <= en; ++j) {
+                double* c = &at(k, j);
+                const double t = c[0] + q * c[1] + r * c[2];
+                c[2] = c[2] - t * zz;
+                c[1] = c[1] - t * y;
+                c[0] = c[0] - t * x;
+            }
+        } else {
+            for (int j = k; j <= en; ++j) {
+                double* c = &at(k, j);
+                const double t = c[0] + q * c[1];
+                c[1] = c[1] - t * y;
+                c[0] = c[0] - t * x;
+            }
+        }
+
+        // Column modification, rows low..min(en, k + 3).
+        const int first = low - 1;
+        const int last = std::min(en, k + 3);
+        double* __restrict c0 = &at(1, k);
+        double* __restrict c1 = &at(1, k + 1);
+        if (notlast) {
+            double* __restrict c2 = &at(1, k + 2);
+            for (int i = first; i < last; ++i) {
+                const double t = x * c0[i] + y * c1[i] + zz * c2[i];
+                c2[i] = c2[i] - t * r;
+                c1[i] = c1[i] - t * q;
+                c0[i] = c0[i] - t;
+            }
+        } else {
+            for (int i = first; i < last; ++i) {
+                const double t = x * c0[i] + y * c1[i];
+                c1[i] = c1[i] - t * q;
+                c0[i] = c0[i] - t;
+            }
+        }
+    }
+}
+
+// hqr2's rotation of a real pair's block, on the block alone. After the
+// pair en becomes en - 2, so the iteration never reads rows or columns na
+// and en again; of all the rotation changes, only the block's own diagonal
+// and subdiagonal can count (for the norm), and the row pass over columns
+// na, en followed by the column pass over rows na, en gives them as hqr2.
+void rotatePairValues(const Cells& h, int en, double p, double q)
+{
+    const int na = en - 1;
+    for (int j = na; j <= en; ++j) {
+        const double t = h(na, j);
+        h(na, j) = q * t + p * h(en, j);
+        h(en, j) = q * h(en, j) - p * t;
+    }
+    for (int i = na; i <= en; ++i) {
+        const double t = h(i, na);
+        h(i, na) = q * t + p * h(i, en);
+        h(i, en) = q * h(i, en) - p * t;
+    }
+}
+
+// hqr2's part B with the restricted updates. Returns 0, or 3 when one
+// eigenvalue or pair needs more than maxits double steps.
+int findEigenvaluesOnly(const Cells& h, int low, int high, TraitVector& evre, TraitVector& evim,
+                        CountVector& cnt, double eps, int maxits)
+{
+    double t = 0.0;
+    int en = high;
+    while (en >= low) {
+        int its = 0;
+        const int na = en - 1;
+        for (;;) {
+            // Look for a single small subdiagonal element.
+            int l = en;
+            for (; l >= low + 1; --l)
+                if (std::fabs(h(l, l - 1)) <= eps * (std::fabs(h(l - 1, l - 1)) + std::fabs(h(l, l))))
+                    break;
+
+            // One root found.
+            double x = h(en, en);
+            if (l == en) {
+                evre(en) = x + t;
+                h(en, en) = x + t;
+                evim(en) = 0.0;
+                cnt(en) = its;
+                en = na;
+                break;
+            }
+
+            // Two roots found.
+            double y = h(na, na);
+            double w = h(en, na) * h(na, en);
+            if (l == na) {
+                double p = (y - x) * 0.5;
+                double q = p * p + w;
+                double zz = std::sqrt(std::fabs(q));
+                x = x + t;
+                h(en, en) = x;
+                h(na, na) = y + t;
+                cnt(en) = -its;
+                cnt(na) = its;
+                if (q >= 0.0) {
+                    // Real pair, as in hqr2 (zz = 0 is the double root x).
+                    if (p < 0.0) zz = -zz;
+                    zz = p + zz;
+                    evre(na) = x + zz;
+                    evre(en) = zz == 0.0 ? x : x - w / zz;
+                    evim(na) = 0.0;
+                    evim(en) = 0.0;
+                    x = h(en, na);
+                    const double r = std::sqrt(x * x + zz * zz);
+                    rotatePairValues(h, en, x / r, zz / r);
+                } else {
+                    // Complex pair (also when q is NaN).
+                    evre(na) = x + p;
+                    evre(en) = x + p;
+                    evim(na) = zz;
+                    evim(en) = -zz;
+                }
+                en = en - 2;
+                break;
+            }
+
+            // No convergence yet.
+            if (its == maxits) {
+                cnt(en) = maxits + 1;
+                return 3;
+            }
+
+            // Exceptional shift at the 10th, 20th, ... step for this root.
+            if (its != 0 && its % 10 == 0) {
+                t = t + x;
+                for (int i = low; i <= en; ++i) h(i, i) = h(i, i) - x;
+                const double s = std::fabs(h(en, na)) + std::fabs(h(na, en - 2));
+                x = 0.75 * s;
+                y = x;
+                w = -0.4375 * s * s;
+            }
+            its = its + 1;
+
+            // Look for two consecutive small subdiagonal elements.
+            int m = en - 2;
+            double p;
+            double q;
+            double r;
+            for (;; --m) {
+                const double zz = h(m, m);
+                r = x - zz;
+                double s = y - zz;
+                p = (r * s - w) / h(m + 1, m) + h(m, m + 1);
+                q = h(m + 1, m + 1) - zz - r - s;
+                r = h(m + 2, m + 1);
+                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+                p = p / s;
+                q = q / s;
+                r = r / s;
+                if (m == l) break;
+                if (std::fabs(h(m, m - 1)) * (std::fabs(q) + std::fabs(r))
+                    <= eps * std::fabs(p) * (std::fabs(h(m - 1, m - 1)) + std::fabs(zz) + std::fabs(h(m + 1, m + 1))))
+                    break;
+            }
+
+            // Clear what elmhes left below the subdiagonal in the active rows.
+            for (int i = m + 2; i <= en; ++i) h(i, i - 2) = 0.0;
+            for (int i = m + 3; i <= en; ++i) h(i, i - 3) = 0.0;
+
+            doubleStepValues(h.base, h.ld, low, en, l, m, p, q, r);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int hqrvalueslimit(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& evre,
+                   TraitVector& evim, CountVector& cnt, double eps, int maxits)
+{
+    const Cells h(mat, ld);
+
+    // Check the bounds; store the roots isolated by balancing.
+    if (n < 1 || low < 1 || high > n) return 1;
+    for (int i = 1; i <= n; ++i) {
+        if (i < low || i > high) {
+            evre(i) = h(i, i);
+            evim(i) = 0.0;
+            cnt(i) = 0;
+        } else {
+            cnt(i) = -1;
+        }
+    }
+
+    if (findEigenvaluesOnly(h, low, high, evre, evim, cnt, eps, maxits) != 0) return 3;
+
+    // NaN != 0 holds, so a not-a-number element also decides.
+    for (int i = 1; i <= n; ++i) {
+        if (h(i, i) != 0.0) return 0;
+        if (i > 1 && h(i, i - 1) != 0.0) return 0;
+    }
+    return HqrValuesNormUndecided;
+}
+
+int hqrvalues(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& evre, TraitVector& evim,
+              CountVector& cnt, double eps)
+{
+    return hqrvalueslimit(ld, n, low, high, mat, evre, evim, cnt, eps, QrStepLimit);
+}

@@ -1,0 +1,282 @@
+// The eigenvalue-only path against the whole of eigen: on thousands of
+// seeded matrices of orders 1 to 30 (general, symmetric, with isolated rows
+// and columns, with zero blocks, with entries -1, 0 and 1, with extreme
+// magnitudes) every status, eigenvalue, count and balancing output must be
+// the same bits. Also at stage level with small iteration limits, so that
+// the give-up path is compared at many different points of the iteration.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <random>
+
+#include "eigen_checks.h"
+#include "eigensolver/eigenvalues.h"
+#include "eigensolver/hqr2_limit.h"
+
+namespace {
+
+constexpr double Stale = 42.0;  // what the outputs hold before the call
+constexpr int StaleCount = 7777;
+
+struct Outputs {
+    TraitMatrix mat, vec;
+    TraitVector scale, evre, evim;
+    CountVector cnt;
+    int low = -9, high = -9, status = -9;
+    Outputs(const TraitMatrix& a)
+        : mat(a)
+    {
+        vec.cell.fill(Stale);
+        scale.cell.fill(Stale);
+        evre.cell.fill(Stale);
+        evim.cell.fill(Stale);
+        cnt.cell.fill(StaleCount);
+    }
+};
+
+Outputs solveWhole(const TraitMatrix& a, int n)
+{
+    Outputs o(a);
+    o.status = eigen(2, MaxTraits, n, o.mat, o.scale, o.vec, o.evre, o.evim, o.cnt, o.low, o.high);
+    return o;
+}
+
+Outputs solveValues(const TraitMatrix& a, int n)
+{
+    Outputs o(a);
+    o.status = eigenvalues(2, MaxTraits, n, o.mat, o.scale, o.vec, o.evre, o.evim, o.cnt, o.low, o.high);
+    return o;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Every output the eigenvalue path promises, element by element as bits.
+::testing::AssertionResult sameOutputs(const Outputs& whole, const Outputs& values, int n)
+{
+    auto fail = [](const char* what, int i) {
+        return ::testing::AssertionFailure() << what << " differs at " << i;
+    };
+    if (whole.status != values.status)
+        return ::testing::AssertionFailure() << "status " << whole.status << " / " << values.status;
+    if (whole.low != values.low || whole.high != values.high) return fail("low or high", 0);
+    for (int i = 1; i <= n; ++i) {
+        if (bits(whole.evre(i)) != bits(values.evre(i))) return fail("evre", i);
+        if (bits(whole.evim(i)) != bits(values.evim(i))) return fail("evim", i);
+        if (whole.cnt(i) != values.cnt(i)) return fail("cnt", i);
+        if (bits(whole.scale(i)) != bits(values.scale(i))) return fail("scale", i);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Seeded {
+public:
+    explicit Seeded(std::uint64_t seed) : rng(seed) {}
+    double uniform() { return std::uniform_real_distribution<double>(-1.0, 1.0)(rng); }
+    int below(int k) { return static_cast<int>(rng() % static_cast<std::uint64_t>(k)); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng) < p; }
+
+private:
+    std::mt19937_64 rng;
+};
+
+enum class Family { General, Symmetric, Isolating, ZeroBlocks, Signs, Magnitudes, Count };
+
+const char* familyName(Family f)
+{
+    switch (f) {
+    case Family::General: return "general";
+    case Family::Symmetric: return "symmetric";
+    case Family::Isolating: return "isolated rows and columns";
+    case Family::ZeroBlocks: return "zero blocks";
+    case Family::Signs: return "entries -1, 0, 1";
+    case Family::Magnitudes: return "extreme magnitudes";
+    default: return "?";
+    }
+}
+
+TraitMatrix makeMatrix(Family family, int n, Seeded& s)
+{
+    TraitMatrix a;
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) a(i, j) = s.uniform();
+    switch (family) {
+    case Family::General:
+        break;
+    case Family::Symmetric:
+        mirrorLower(a, n);
+        break;
+    case Family::Isolating:
+        // Rows and columns with a zero off-diagonal part: balancing pushes
+        // them out of the core, so low > 1 and high < n.
+        for (int k = 1; k <= n; ++k) {
+            if (s.chance(0.2))
+                for (int j = 1; j <= n; ++j) a(k, j) = j == k ? a(k, j) : 0.0;
+            else if (s.chance(0.2))
+                for (int i = 1; i <= n; ++i) a(i, k) = i == k ? a(i, k) : 0.0;
+        }
+        break;
+    case Family::ZeroBlocks: {
+        // A zero matrix, a strictly upper triangular one (all roots 0, no
+        // iteration), or a random block of zeros (rows r1..r2, columns c1..c2).
+        const int shape = s.below(4);
+        if (shape == 0) {
+            a = TraitMatrix{};
+        } else if (shape == 1) {
+            for (int j = 1; j <= n; ++j)
+                for (int i = j; i <= n; ++i) a(i, j) = 0.0;
+        } else {
+            const int r1 = 1 + s.below(n), r2 = r1 + s.below(n - r1 + 1);
+            const int c1 = 1 + s.below(n), c2 = c1 + s.below(n - c1 + 1);
+            for (int j = c1; j <= c2; ++j)
+                for (int i = r1; i <= r2; ++i) a(i, j) = 0.0;
+            if (shape == 3) {
+                // Zero diagonal as well: roots near 0 and exact zeros in the iteration.
+                for (int i = 1; i <= n; ++i) a(i, i) = 0.0;
+            }
+        }
+        break;
+    }
+    case Family::Signs:
+        // Integer entries make exact cancellations, defective roots and
+        // slow convergence: the family in which step-limit failures occur.
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) a(i, j) = static_cast<double>(s.below(3) - 1);
+        break;
+    case Family::Magnitudes: {
+        // Rows and columns scaled by very different powers of two (work for
+        // the balancing), then the whole matrix by a tiny or a huge factor,
+        // down into subnormal numbers.
+        for (int k = 1; k <= n; ++k) {
+            const double f = std::ldexp(1.0, s.below(41) - 20);
+            for (int j = 1; j <= n; ++j) a(k, j) *= f;
+            for (int i = 1; i <= n; ++i) a(i, k) /= f;
+        }
+        const double overall[] = {1.0e-310, 1.0e-300, 1.0e-150, 1.0e150, 1.0e250};
+        const double g = overall[s.below(5)];
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) a(i, j) *= g;
+        break;
+    }
+    default:
+        break;
+    }
+    return a;
+}
+
+// Double roots 0 and 1 that are defective: the pair near 0 needs 102 double
+// steps, so eigen gives up with 403 after 100.
+const TraitMatrix stalling = byRows(6, {1, -1, 1, 0, -1, 0,
+                                        0, 0, 0, 0, -1, 0,
+                                        0, -1, 1, 1, -1, 1,
+                                        -1, 0, 0, 0, 0, -1,
+                                        -1, -1, 1, 0, 0, -1,
+                                        0, -1, 1, 0, -1, -1});
+
+TEST(Eigenvalues, SameAsEigenOnThousandsOfSeededMatrices)
+{
+    constexpr int PerFamily = 700;
+    Seeded s(20240611);
+    std::map<int, int> statuses;
+    int cases = 0;
+    for (int f = 0; f < static_cast<int>(Family::Count); ++f) {
+        const Family family = static_cast<Family>(f);
+        for (int c = 0; c < PerFamily; ++c) {
+            // Small orders more often for the integer family: there the
+            // iteration limit is reached at orders like 6.
+            const int n = family == Family::Signs && c % 2 == 0 ? 2 + s.below(8) : 1 + s.below(MaxTraits);
+            const TraitMatrix a = makeMatrix(family, n, s);
+            const Outputs whole = solveWhole(a, n);
+            const Outputs values = solveValues(a, n);
+            ASSERT_TRUE(sameOutputs(whole, values, n)) << familyName(family) << ", case " << c << ", n " << n;
+            ++statuses[whole.status];
+            ++cases;
+        }
+    }
+    EXPECT_EQ(cases, PerFamily * static_cast<int>(Family::Count));
+    // Every status must have been compared, not only success.
+    EXPECT_GT(statuses[0], 1000);
+    EXPECT_GT(statuses[402], 10);
+    EXPECT_GT(statuses[403], 0);
+    EXPECT_EQ(statuses[0] + statuses[402] + statuses[403], cases);
+}
+
+// Fixed cases for each way the result is decided, including those the
+// random families reach only by chance.
+TEST(Eigenvalues, SameAsEigenOnTheDecidingCases)
+{
+    struct Case {
+        const char* name;
+        int n;
+        TraitMatrix a;
+        int status;
+    };
+    TraitMatrix nan = byRows(3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    nan(2, 3) = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"order 0", 0, byRows(1, {1}), 401},
+        {"zero of order 1", 1, TraitMatrix{}, 402},
+        {"zero of order 30", 30, TraitMatrix{}, 402},
+        // Only the strictly upper part is non-zero: every root is isolated,
+        // the final diagonals are 0 and only hqr2's norm can decide.
+        {"strictly upper", 3, byRows(3, {0, 1, 2, 0, 0, 3, 0, 0, 0}), 0},
+        {"defective pair never splits", 6, stalling, 403},
+        {"cyclic permutation", 3, byRows(3, {0, 0, 1, 1, 0, 0, 0, 1, 0}), 0},
+        {"real pair rotated", 2, byRows(2, {2, 1, 1, 2}), 0},
+        {"complex pair", 2, byRows(2, {0, -1, 1, 0}), 0},
+        {"not a number inside", 3, nan, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outputs whole = solveWhole(c.a, c.n);
+        const Outputs values = solveValues(c.a, c.n);
+        if (c.status >= 0) {
+            EXPECT_EQ(whole.status, c.status);
+        }
+        EXPECT_TRUE(sameOutputs(whole, values, c.n));
+    }
+}
+
+// The stages after balan and elmhes with iteration limits far below 100:
+// many matrices now stop part-way, each at another point of the iteration,
+// and what was found by then must agree to the bit. Where hqr2 finishes,
+// hqrvalues must finish too, and status 0 of hqrvalues must mean hqr2's
+// norm is not 0.
+TEST(Eigenvalues, QrStageSameAsHqr2UnderSmallIterationLimits)
+{
+    Seeded s(77);
+    const double eps = relprec();
+    int stopped = 0;
+    int finished = 0;
+    for (int c = 0; c < 600; ++c) {
+        const Family family = c % 3 == 0 ? Family::Signs : c % 3 == 1 ? Family::General : Family::Isolating;
+        const int n = 1 + s.below(MaxTraits);
+        const int limit = 1 + s.below(12);
+        const TraitMatrix a = makeMatrix(family, n, s);
+        Outputs whole(a);
+        Outputs values(a);
+        for (Outputs* o : {&whole, &values}) {
+            balan(MaxTraits, n, o->mat, o->scale, o->low, o->high, 2);
+            elmhes(MaxTraits, n, o->low, o->high, o->mat, o->cnt);
+        }
+        elmtra(MaxTraits, n, whole.low, whole.high, whole.mat, whole.cnt, whole.vec);
+        whole.status = hqr2limit(MaxTraits, n, whole.low, whole.high, whole.mat, whole.evre, whole.evim, whole.vec,
+                                 whole.cnt, eps, limit);
+        values.status = hqrvalueslimit(MaxTraits, n, values.low, values.high, values.mat, values.evre, values.evim,
+                                       values.cnt, eps, limit);
+        SCOPED_TRACE(testing::Message() << familyName(family) << ", case " << c << ", n " << n << ", limit " << limit);
+        if (values.status == HqrValuesNormUndecided) {
+            EXPECT_TRUE(whole.status == 0 || whole.status == 2) << whole.status;
+            values.status = whole.status;
+        }
+        ASSERT_TRUE(sameOutputs(whole, values, n));
+        (whole.status == 3 ? stopped : finished) += 1;
+    }
+    EXPECT_GT(stopped, 100);
+    EXPECT_GT(finished, 100);
+}
+
+}  // namespace

@@ -52,7 +52,14 @@ Outputs solveValues(const TraitMatrix& a, int n)
     return o;
 }
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+// The bits of a number; every not-a-number counts as the same, since which
+// of two not-a-number operands an operation passes on is not fixed, and
+// every comparison is false for all of them.
+bool same(double a, double b)
+{
+    if (std::isnan(a)) return std::isnan(b);
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // Every output the eigenvalue path promises, element by element as bits.
 ::testing::AssertionResult sameOutputs(const Outputs& whole, const Outputs& values, int n)
@@ -64,10 +71,10 @@ std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
         return ::testing::AssertionFailure() << "status " << whole.status << " / " << values.status;
     if (whole.low != values.low || whole.high != values.high) return fail("low or high", 0);
     for (int i = 1; i <= n; ++i) {
-        if (bits(whole.evre(i)) != bits(values.evre(i))) return fail("evre", i);
-        if (bits(whole.evim(i)) != bits(values.evim(i))) return fail("evim", i);
+        if (!same(whole.evre(i), values.evre(i))) return fail("evre", i);
+        if (!same(whole.evim(i), values.evim(i))) return fail("evim", i);
         if (whole.cnt(i) != values.cnt(i)) return fail("cnt", i);
-        if (bits(whole.scale(i)) != bits(values.scale(i))) return fail("scale", i);
+        if (!same(whole.scale(i), values.scale(i))) return fail("scale", i);
     }
     return ::testing::AssertionSuccess();
 }

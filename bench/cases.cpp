@@ -3,6 +3,7 @@
 // every standard library.
 #include "bench/cases.h"
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 
@@ -77,14 +78,22 @@ ParCase partuneCase()
     c.cr = 0.25;
     c.procedure = OptimizedProcedure;
     c.weighting = 2;
-    c.vcg = estimated(u, c.n, 0.1);
+    // The estimate vcg is the true genetic matrix with noise; the prior
+    // parameters are those of the true matrix, so that bending pays up to a
+    // point and the search has an optimum inside the grid.
+    const TraitMatrix truth = gramian(u, c.n, 0.0);
     c.vce = gramian(u, c.n, 2.0);
+    c.vcg = truth;
     for (int i = 1; i <= c.n; ++i) {
         c.weights(i) = 1.5 + u();
-        c.prior(i, i) = 0.3 + 0.2 * u();
-        for (int j = i + 1; j <= c.n; ++j) {
-            c.prior(i, j) = 0.3 * u();
-            c.prior(j, i) = c.prior(i, j);
+        c.prior(i, i) = truth(i, i) / c.cr / (truth(i, i) + c.vce(i, i));
+        for (int j = i; j <= c.n; ++j) {
+            c.vcg(i, j) += 0.1 * u();
+            c.vcg(j, i) = c.vcg(i, j);
+            if (j > i) {
+                c.prior(i, j) = truth(i, j) / std::sqrt(truth(i, i) * truth(j, j));
+                c.prior(j, i) = c.prior(i, j);
+            }
         }
     }
     return c;

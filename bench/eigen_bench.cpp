@@ -1,6 +1,6 @@
-// eigen next to dgeev on the same matrices, in the same 30 x 30 storage
-// (dgeev is handed leading dimension 30). Both sides copy the input into a
-// work matrix in every iteration, since both destroy it.
+// eigen, and the eigenvalue path, next to dgeev on the same matrices in the
+// same 30 x 30 storage (dgeev is handed leading dimension 30). Both sides
+// copy the input into a work matrix at every call, since both destroy it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,7 +22,14 @@ void copyBlock(const TraitMatrix& from, TraitMatrix& to, int n)
         for (int i = 1; i <= n; ++i) to(i, j) = from(i, j);
 }
 
-struct EigenArrays {
+// eigen and eigenvalues take the same arguments.
+using Solver = int (*)(int radix, int ld, int n, TraitMatrix& mat, TraitVector& scale, TraitMatrix& vec,
+                       TraitVector& evre, TraitVector& evim, CountVector& cnt, int& low, int& high);
+
+struct Ours {
+    Solver solve;
+    const TraitMatrix& a;
+    int n;
     TraitMatrix mat;
     TraitVector scale;
     TraitMatrix vec;
@@ -31,84 +38,91 @@ struct EigenArrays {
     CountVector cnt;
     int low = 0;
     int high = 0;
+    Ours(Solver solve, const TraitMatrix& a, int n) : solve(solve), a(a), n(n) {}
+    int operator()()
+    {
+        copyBlock(a, mat, n);
+        const int status = solve(2, Ld, n, mat, scale, vec, evre, evim, cnt, low, high);
+        benchmark::DoNotOptimize(evre);
+        benchmark::DoNotOptimize(vec);
+        return status;
+    }
 };
 
-using Solver = int (*)(int radix, int ld, int n, TraitMatrix& mat, TraitVector& scale, TraitMatrix& vec,
-                      TraitVector& evre, TraitVector& evim, CountVector& cnt, int& low, int& high);
-
-// eigen, or the eigenvalue path, which takes the same arguments.
-void ours(benchmark::State& state, Solver solve, MatrixKind kind, int n)
-{
-    const TraitMatrix a = benchMatrix(kind, n);
-    EigenArrays w;
-    copyBlock(a, w.mat, n);
-    if (solve(2, Ld, n, w.mat, w.scale, w.vec, w.evre, w.evim, w.cnt, w.low, w.high) != 0) {
-        state.SkipWithError("the solver failed on the benchmark matrix");
-        return;
-    }
-    for (auto _ : state) {
-        copyBlock(a, w.mat, n);
-        int status = solve(2, Ld, n, w.mat, w.scale, w.vec, w.evre, w.evim, w.cnt, w.low, w.high);
-        benchmark::DoNotOptimize(status);
-        benchmark::DoNotOptimize(w.evre);
-        benchmark::DoNotOptimize(w.vec);
-    }
-}
-
-// dgeev with right eigenvectors (jobvr "V") or with eigenvalues only ("N").
-void dgeevLoop(benchmark::State& state, MatrixKind kind, int n, const char* jobvr)
-{
-    const TraitMatrix a = benchMatrix(kind, n);
+// dgeev with right eigenvectors (jobvr "V") or with eigenvalues only ("N"),
+// its work space asked for once.
+struct Dgeev {
+    const char* jobvr;
+    const TraitMatrix& a;
+    int n;
     TraitMatrix work;
     TraitMatrix vr;
     TraitVector wr;
     TraitVector wi;
-    double vl = 0;
-    const int one = 1;
-    const int ld = Ld;
+    std::vector<double> space;
     int lwork = -1;
-    int info = 0;
-    double query = 0;
-    dgeev_("N", jobvr, &n, work.data(), &ld, wr.data(), wi.data(), &vl, &one, vr.data(), &ld, &query, &lwork,
-           &info, 1, 1);
-    lwork = static_cast<int>(query);
-    std::vector<double> space(static_cast<std::size_t>(lwork));
-    for (auto _ : state) {
-        copyBlock(a, work, n);
+    int call()
+    {
+        const int one = 1;
+        const int ld = Ld;
+        double vl = 0;
+        int info = 0;
         dgeev_("N", jobvr, &n, work.data(), &ld, wr.data(), wi.data(), &vl, &one, vr.data(), &ld, space.data(),
                &lwork, &info, 1, 1);
-        benchmark::DoNotOptimize(info);
+        return info;
+    }
+    Dgeev(const char* jobvr, const TraitMatrix& a, int n) : jobvr(jobvr), a(a), n(n), space(1)
+    {
+        call();
+        lwork = static_cast<int>(space[0]);
+        space.assign(static_cast<std::size_t>(lwork), 0.0);
+    }
+    int operator()()
+    {
+        copyBlock(a, work, n);
+        const int info = call();
         benchmark::DoNotOptimize(wr);
         benchmark::DoNotOptimize(vr);
+        return info;
     }
-    if (info != 0) state.SkipWithError("dgeev failed on the benchmark matrix");
+};
+
+// About 100 us of work per batch at every order.
+int batchFor(int n) { return n <= 5 ? 64 : n <= 10 ? 16 : n <= 20 ? 4 : 2; }
+
+void eigenPair(benchmark::State& state, Solver solve, const char* jobvr, MatrixKind kind, int n)
+{
+    const TraitMatrix a = benchMatrix(kind, n);
+    Ours ours(solve, a, n);
+    Dgeev lapack(jobvr, a, n);
+    if (ours() != 0 || lapack() != 0) {
+        state.SkipWithError("a solver failed on the benchmark matrix");
+        return;
+    }
+    runPaired(state, batchFor(n), ours, lapack);
 }
 
 const char* kindName(MatrixKind kind) { return kind == MatrixKind::Covariance ? "vc" : "general"; }
 
-std::string name(MatrixKind kind, int n, const char* what)
-{
-    return std::string("eigen/") + kindName(kind) + "/" + std::to_string(n) + "/" + what;
-}
-
 }  // namespace
 
-void registerEigenBenchmarks(std::vector<BenchPair>& pairs)
+void registerEigenBenchmarks()
 {
-    for (MatrixKind kind : {MatrixKind::Covariance, MatrixKind::General}) {
-        for (int n : BenchOrders) {
-            const std::string full = name(kind, n, "eigen");
-            const std::string fast = name(kind, n, "eigenvalues");
-            const std::string vectors = name(kind, n, "dgeev_vectors");
-            const std::string values = name(kind, n, "dgeev_values");
-            benchmark::RegisterBenchmark(full.c_str(), ours, eigen, kind, n)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(fast.c_str(), ours, eigenvalues, kind, n)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(vectors.c_str(), dgeevLoop, kind, n, "V")->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(values.c_str(), dgeevLoop, kind, n, "N")->Unit(benchmark::kMicrosecond);
-            const std::string at = std::string(kindName(kind)) + " n=" + std::to_string(n);
-            pairs.push_back({"eigen / dgeev with vectors, " + at, full, vectors});
-            pairs.push_back({"eigen / dgeev values only, " + at, full, values});
-            pairs.push_back({"eigenvalues / dgeev values only, " + at, fast, values});
-        }
-    }
+    struct Pair {
+        const char* name;
+        Solver solve;
+        const char* jobvr;
+    };
+    const Pair pairs[] = {
+        {"eigen_vs_dgeev_vectors", eigen, "V"},
+        {"eigen_vs_dgeev_values", eigen, "N"},
+        {"eigenvalues_vs_dgeev_values", eigenvalues, "N"},
+    };
+    for (MatrixKind kind : {MatrixKind::Covariance, MatrixKind::General})
+        for (const Pair& p : pairs)
+            for (int n : BenchOrders) {
+                const std::string name = std::string(p.name) + "/" + kindName(kind) + "/" + std::to_string(n);
+                benchmark::RegisterBenchmark(name.c_str(), eigenPair, p.solve, p.jobvr, kind, n)
+                    ->Unit(benchmark::kMicrosecond);
+            }
 }

@@ -1,8 +1,7 @@
-// The benchmark program: runs every registered timing (Google Benchmark's
-// usual flags apply, e.g. --benchmark_filter) and then prints, for each pair
-// of ours and LAPACK, both CPU times and the ratio ours / LAPACK (CPU time,
-// as it is less disturbed by other work on the machine than wall time).
-// With --benchmark_repetitions the medians are paired.
+// The benchmark program: runs every pair (Google Benchmark's usual flags
+// apply, e.g. --benchmark_filter, --benchmark_repetitions) and then prints a
+// summary: for each pair the CPU time per call of ours and of LAPACK and the
+// ratio ours / LAPACK. With repetitions the medians are shown.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,56 +14,58 @@
 
 namespace {
 
-// The console report, and the CPU time of every benchmark in seconds.
-class PairingReporter : public benchmark::ConsoleReporter {
+struct Figures {
+    double ours = 0;
+    double lapack = 0;
+    double ratio = 0;
+};
+
+// The console report, and the counters of every pair.
+class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred || run.counters.count("ratio") == 0) continue;
             const std::string name = run.run_name.str();
-            const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name != "median") continue;
                 medians.insert(name);
-                times[name] = seconds;
-            } else if (medians.count(name) == 0) {
-                times[name] = seconds;
+            } else if (medians.count(name) != 0) {
+                continue;
             }
+            if (figures.count(name) == 0) order.push_back(name);
+            figures[name] = {run.counters.at("ours_us"), run.counters.at("lapack_us"), run.counters.at("ratio")};
         }
     }
 
-    std::map<std::string, double> times;
+    void printSummary() const
+    {
+        std::printf("\n%-48s %12s %12s %8s\n", "pair", "ours [us]", "LAPACK [us]", "ratio");
+        for (const std::string& name : order) {
+            const Figures& f = figures.at(name);
+            std::printf("%-48s %12.1f %12.1f %8.3f\n", name.c_str(), f.ours, f.lapack, f.ratio);
+        }
+    }
 
 private:
+    std::vector<std::string> order;
+    std::map<std::string, Figures> figures;
     std::set<std::string> medians;
 };
-
-void printSummary(const std::vector<BenchPair>& pairs, const std::map<std::string, double>& times)
-{
-    std::printf("\n%-72s %12s %12s %8s\n", "ours / LAPACK", "ours [us]", "LAPACK [us]", "ratio");
-    for (const BenchPair& p : pairs) {
-        const auto ours = times.find(p.ours);
-        const auto lapack = times.find(p.lapack);
-        if (ours == times.end() || lapack == times.end()) continue;
-        std::printf("%-72s %12.1f %12.1f %8.3f\n", p.label.c_str(), ours->second * 1e6, lapack->second * 1e6,
-                    ours->second / lapack->second);
-    }
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<BenchPair> pairs;
-    registerEigenBenchmarks(pairs);
-    registerSearchBenchmarks(pairs);
+    registerEigenBenchmarks();
+    registerSearchBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    PairingReporter reporter;
+    SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printSummary(pairs, reporter.times);
+    reporter.printSummary();
     return 0;
 }

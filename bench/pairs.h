@@ -1,17 +1,52 @@
-// Each timing of ours is registered with the LAPACK timing it is set
-// against; after the run the summary prints every pair and its ratio.
+// Each benchmark times our code and the LAPACK code that does the same work
+// side by side, in alternation within the same run, so that whatever else
+// the machine is doing weighs on both alike; it reports both CPU times per
+// call and their ratio ours / LAPACK as counters.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <benchmark/benchmark.h>
 
-struct BenchPair {
-    std::string label;
-    std::string ours;  // benchmark name of our code
-    std::string lapack;  // benchmark name of the LAPACK side
-};
+#include <ctime>
+
+// CPU time of this thread, in seconds.
+inline double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Every iteration makes `batch` calls of each side, the two sides taking
+// turns at going first; a batch is long enough for the clock's cost not to
+// count. Counters: ours_us and lapack_us per call, and ratio.
+template <class Ours, class Lapack>
+void runPaired(benchmark::State& state, int batch, Ours&& ours, Lapack&& lapack)
+{
+    double oursSeconds = 0.0;
+    double lapackSeconds = 0.0;
+    bool oursFirst = true;
+    auto timed = [batch](auto& side) {
+        const double start = threadSeconds();
+        for (int b = 0; b < batch; ++b) side();
+        return threadSeconds() - start;
+    };
+    for (auto _ : state) {
+        if (oursFirst) {
+            oursSeconds += timed(ours);
+            lapackSeconds += timed(lapack);
+        } else {
+            lapackSeconds += timed(lapack);
+            oursSeconds += timed(ours);
+        }
+        oursFirst = !oursFirst;
+    }
+    const double calls = static_cast<double>(state.iterations()) * batch;
+    state.counters["ours_us"] = oursSeconds / calls * 1e6;
+    state.counters["lapack_us"] = lapackSeconds / calls * 1e6;
+    state.counters["ratio"] = oursSeconds / lapackSeconds;
+}
 
 // Adds the eigen solver pairs at every order of BenchOrders.
-void registerEigenBenchmarks(std::vector<BenchPair>& pairs);
+void registerEigenBenchmarks();
 // Adds covtune's and partune's whole searches on thirty traits.
-void registerSearchBenchmarks(std::vector<BenchPair>& pairs);
+void registerSearchBenchmarks();

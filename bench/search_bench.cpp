@@ -55,7 +55,9 @@ bool covtuneCaseMakesAllTrials(const BendCase& c)
     return true;
 }
 
-void covtuneSearch(benchmark::State& state)
+// bendsearch next to 1001 calls of dgeev for the eigenvalues of the same
+// trial matrices, built the same way.
+void covtunePair(benchmark::State& state)
 {
     const BendCase c = covtuneCase();
     if (!covtuneCaseMakesAllTrials(c)) {
@@ -64,16 +66,11 @@ void covtuneSearch(benchmark::State& state)
     }
     auto work = std::make_unique<BendWork>();
     auto outcome = std::make_unique<BendOutcome>();
-    for (auto _ : state) {
+    auto ours = [&] {
         bendsearch(c, *work, *outcome);
         benchmark::DoNotOptimize(outcome->benteig);
-    }
-    if (!outcome->missed || outcome->factor != 1.0) state.SkipWithError("the search did not make all trials");
-}
+    };
 
-void covtuneDgeevLoop(benchmark::State& state)
-{
-    const BendCase c = covtuneCase();
     const double s = covtuneScale(c);
     int n = c.n;
     const int ld = Ld;
@@ -90,7 +87,7 @@ void covtuneDgeevLoop(benchmark::State& state)
     lwork = static_cast<int>(query);
     std::vector<double> space(static_cast<std::size_t>(lwork));
     int failures = 0;
-    for (auto _ : state) {
+    auto lapack = [&] {
         for (int k = 0; k < BendTrials; ++k) {
             covtuneTrial(c, s, k, m);
             dgeev_("N", "N", &n, m.data(), &ld, wr.data(), wi.data(), &vl, &one, &vr, &one, space.data(), &lwork,
@@ -98,7 +95,10 @@ void covtuneDgeevLoop(benchmark::State& state)
             failures += info != 0;
         }
         benchmark::DoNotOptimize(wr);
-    }
+    };
+
+    runPaired(state, 1, ours, lapack);
+    if (!outcome->missed || outcome->factor != 1.0) state.SkipWithError("the search did not make all trials");
     if (failures != 0) state.SkipWithError("dgeev failed on a trial matrix");
 }
 
@@ -124,35 +124,27 @@ bool preparePartune(PartuneRun& r)
     return true;
 }
 
-void partuneSearch(benchmark::State& state)
+// optsearch next to its trials done with LAPACK and BLAS: the inverse by
+// dgetrf and dgetri, product 2 by dgemm, products 3, 4, 6 and 8 by dgemv,
+// and products 5, 7 and 9 by ddot; the choice and the final bendgen and
+// parest as ours. Each side has a run of its own, from the same case.
+void partunePair(benchmark::State& state)
 {
-    auto r = std::make_unique<PartuneRun>();
-    if (!preparePartune(*r)) {
+    auto mine = std::make_unique<PartuneRun>();
+    auto theirs = std::make_unique<PartuneRun>();
+    if (!preparePartune(*mine) || !preparePartune(*theirs)) {
         state.SkipWithError("a trial phenotypic matrix of the partune case is singular");
         return;
     }
     bool valid = true;
-    for (auto _ : state) {
-        valid = optsearch(r->c, r->w, r->out) && valid;
-        benchmark::DoNotOptimize(r->out);
-    }
-    if (!valid) state.SkipWithError("no trial had a valid accuracy");
-    state.counters["factor"] = r->out.factor;
-}
+    auto ours = [&] {
+        valid = optsearch(mine->c, mine->w, mine->out) && valid;
+        benchmark::DoNotOptimize(mine->out);
+    };
 
-// The trials of optsearch with LAPACK and BLAS: the inverse by dgetrf and
-// dgetri, product 2 by dgemm, products 3, 4, 6 and 8 by dgemv, and products
-// 5, 7 and 9 by ddot; the choice and the final bendgen and parest as ours.
-void partuneLapackLoop(benchmark::State& state)
-{
-    auto r = std::make_unique<PartuneRun>();
-    if (!preparePartune(*r)) {
-        state.SkipWithError("a trial phenotypic matrix of the partune case is singular");
-        return;
-    }
-    ParCase& c = r->c;
-    ParWork& w = r->w;
-    ParOutcome& out = r->out;
+    ParCase& c = theirs->c;
+    ParWork& w = theirs->w;
+    ParOutcome& out = theirs->out;
     int n = c.n;
     const int ld = Ld;
     const int one = 1;
@@ -167,7 +159,7 @@ void partuneLapackLoop(benchmark::State& state)
     std::vector<double> space(static_cast<std::size_t>(lwork));
     TraitVector row;
     int failures = 0;
-    for (auto _ : state) {
+    auto lapack = [&] {
         formaggw(c, w);
         priorvc(c.prior, w.vcp, n, w.vcq);
         for (int k = 0; k < BendTrials; ++k) {
@@ -194,21 +186,21 @@ void partuneLapackLoop(benchmark::State& state)
         bendgen(out.factor, c, w, out);
         out.zeroafter = parest(out.adjgen, out.adjphen, n, out.parafter);
         benchmark::DoNotOptimize(out);
-    }
+    };
+
+    runPaired(state, 1, ours, lapack);
+    if (!valid) state.SkipWithError("no trial had a valid accuracy");
     if (failures != 0) state.SkipWithError("dgetrf or dgetri failed on a trial matrix");
-    state.counters["factor"] = out.factor;
+    // The factors chosen by both sides, as a check that they did the same work.
+    state.counters["factor"] = mine->out.factor;
+    state.counters["lapack_factor"] = out.factor;
 }
 
 }  // namespace
 
-void registerSearchBenchmarks(std::vector<BenchPair>& pairs)
+void registerSearchBenchmarks()
 {
-    benchmark::RegisterBenchmark("covtune/30/bendsearch", covtuneSearch)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("covtune/30/dgeev_values_loop", covtuneDgeevLoop)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("partune/30/optsearch", partuneSearch)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("partune/30/lapack_loop", partuneLapackLoop)->Unit(benchmark::kMillisecond);
-    pairs.push_back({"covtune bendsearch, 1001 trials / 1001 dgeev values only, n=30", "covtune/30/bendsearch",
-                     "covtune/30/dgeev_values_loop"});
-    pairs.push_back({"partune optsearch / dgetrf+dgetri+dgemm+dgemv loop, n=30", "partune/30/optsearch",
-                     "partune/30/lapack_loop"});
+    benchmark::RegisterBenchmark("covtune_bendsearch_vs_dgeev_values_loop/30", covtunePair)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("partune_optsearch_vs_lapack_loop/30", partunePair)->Unit(benchmark::kMillisecond);
 }

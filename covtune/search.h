@@ -6,11 +6,12 @@
 #include "bend_case.h"
 #include "eigensolver/eigensolver.h"
 
-// The arrays eigen works in and writes; only the real parts are read back.
+// The arrays the eigenvalue-only pipeline works in and writes; only the
+// real parts are read back.
 struct EigenWork {
-    TraitMatrix copy;  // the matrix handed to eigen, which destroys it
+    TraitMatrix copy;  // the matrix handed to the solver, which destroys it
     TraitVector scale;
-    TraitMatrix vec;
+    TraitMatrix vec;  // a second copy of the input, should the full solver be needed
     TraitVector evre;
     TraitVector evim;
     CountVector cnt;

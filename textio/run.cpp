@@ -97,7 +97,32 @@ void diagnose(const std::string& text) { toStderr(std::string(run.program) + ": 
     endRun(ExitInputOutputError);
 }
 
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+// Names and tokens come from the user's files and answers: bytes that are
+// not printable are shown as \xNN, so a diagnostic never sends control
+// sequences to the terminal.
+std::string printable(const std::string& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f) {
+            shown += static_cast<char>(c);
+        } else {
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 15];
+        }
+    }
+    return shown;
+}
+
+std::string quoted(const std::string& name)
+{
+    std::string shown(1, '\'');
+    shown += printable(name);
+    shown += '\'';
+    return shown;
+}
 
 std::string trimmedName(const std::string& answer)
 {
@@ -105,18 +130,19 @@ std::string trimmedName(const std::string& answer)
     return end == std::string::npos ? std::string() : answer.substr(0, end + 1);
 }
 
-[[noreturn]] void failRead(const ReadResult& r, LineSource& source, const std::string& where, const std::string& ended)
+[[noreturn]] void failRead(const ReadResult& r, const StreamLines& source, const std::string& where,
+                           const std::string& ended)
 {
     switch (r.status) {
     case ReadStatus::EndOfSource:
         failRun(where + ": " + ended);
     case ReadStatus::ReadError:
-        failRun(where + ": cannot be read: " + std::strerror(errno ? errno : EIO));
+        failRun(where + ": cannot be read: " + std::strerror(source.readErrno() ? source.readErrno() : EIO));
     case ReadStatus::BadToken:
     case ReadStatus::Ok:
         break;
     }
-    failRun(where + ", line " + std::to_string(source.lineNumber()) + ": '" + r.token + "' " + r.why);
+    failRun(where + ", line " + std::to_string(source.lineNumber()) + ": " + quoted(r.token) + " " + r.why);
 }
 
 void checkConsole(const ReadResult& r)

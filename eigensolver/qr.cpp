@@ -8,6 +8,7 @@
 #include "eigensolver/cells.h"
 #include "eigensolver/eigensolver.h"
 #include "eigensolver/hqr2_limit.h"
+#include "eigensolver/qr_iteration.h"
 
 void comdiv(double ar, double ai, double br, double bi, double& cr, double& ci)
 {
@@ -129,118 +130,17 @@ void rotatePair(const Cells& h, const Cells& z, Bounds b, int en, double p, doub
     }
 }
 
-// Part B: eigenvalues of rows low..high, from the bottom up. Returns 0, or
-// 3 when one eigenvalue or pair needs more than maxits double steps.
-int findEigenvalues(const Cells& h, const Cells& z, Bounds b, TraitVector& evre,
-                    TraitVector& evim, CountVector& cnt, double eps, int maxits)
-{
-    double t = 0.0;
-    int en = b.high;
-    while (en >= b.low) {
-        int its = 0;
-        const int na = en - 1;
-        for (;;) {
-            // Look for a single small subdiagonal element.
-            int l = en;
-            for (; l >= b.low + 1; --l)
-                if (std::fabs(h(l, l - 1)) <= eps * (std::fabs(h(l - 1, l - 1)) + std::fabs(h(l, l))))
-                    break;
-
-            // One root found.
-            double x = h(en, en);
-            if (l == en) {
-                evre(en) = x + t;
-                h(en, en) = x + t;
-                evim(en) = 0.0;
-                cnt(en) = its;
-                en = na;
-                break;
-            }
-
-            // Two roots found.
-            double y = h(na, na);
-            double w = h(en, na) * h(na, en);
-            if (l == na) {
-                double p = (y - x) * 0.5;
-                double q = p * p + w;
-                double zz = std::sqrt(std::fabs(q));
-                x = x + t;
-                h(en, en) = x;
-                h(na, na) = y + t;
-                cnt(en) = -its;
-                cnt(na) = its;
-                if (q >= 0.0) {
-                    // Real pair. zz = 0 means the double root x, where
-                    // x - w / zz would be 0 / 0: both roots are x.
-                    if (p < 0.0) zz = -zz;
-                    zz = p + zz;
-                    evre(na) = x + zz;
-                    evre(en) = zz == 0.0 ? x : x - w / zz;
-                    evim(na) = 0.0;
-                    evim(en) = 0.0;
-                    x = h(en, na);
-                    const double r = std::sqrt(x * x + zz * zz);
-                    rotatePair(h, z, b, en, x / r, zz / r);
-                } else {
-                    // Complex pair (also when q is NaN); the block stays as it is.
-                    evre(na) = x + p;
-                    evre(en) = x + p;
-                    evim(na) = zz;
-                    evim(en) = -zz;
-                }
-                en = en - 2;
-                break;
-            }
-
-            // No convergence yet.
-            if (its == maxits) {
-                cnt(en) = maxits + 1;
-                return 3;
-            }
-
-            // Exceptional shift at the 10th, 20th, ... step for this root.
-            if (its != 0 && its % 10 == 0) {
-                t = t + x;
-                for (int i = b.low; i <= en; ++i) h(i, i) = h(i, i) - x;
-                const double s = std::fabs(h(en, na)) + std::fabs(h(na, en - 2));
-                x = 0.75 * s;
-                y = x;
-                w = -0.4375 * s * s;
-            }
-            its = its + 1;
-
-            // Look for two consecutive small subdiagonal elements.
-            int m = en - 2;
-            double p;
-            double q;
-            double r;
-            for (;; --m) {
-                const double zz = h(m, m);
-                r = x - zz;
-                double s = y - zz;
-                p = (r * s - w) / h(m + 1, m) + h(m, m + 1);
-                q = h(m + 1, m + 1) - zz - r - s;
-                r = h(m + 2, m + 1);
-                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                p = p / s;
-                q = q / s;
-                r = r / s;
-                if (m == l) break;
-                if (std::fabs(h(m, m - 1)) * (std::fabs(q) + std::fabs(r))
-                    <= eps * std::fabs(p) * (std::fabs(h(m - 1, m - 1)) + std::fabs(zz) + std::fabs(h(m + 1, m + 1))))
-                    break;
-            }
-
-            // Clear what elmhes left below the subdiagonal in the active rows.
-            for (int i = m + 2; i <= en; ++i) h(i, i - 2) = 0.0;
-            for (int i = m + 3; i <= en; ++i) h(i, i - 3) = 0.0;
-
-            // Double QR step involving rows l..en and columns m..en.
-            doubleStep(h, z, b, en, l, m, p, q, r);
-        }
+// hqr2's updates: the whole matrix, accumulated into z.
+struct FullUpdates {
+    const Cells& h;
+    const Cells& z;
+    Bounds b;
+    void rotatePair(int en, double p, double q) const { ::rotatePair(h, z, b, en, p, q); }
+    void doubleStep(int en, int l, int m, double p, double q, double r) const
+    {
+        ::doubleStep(h, z, b, en, l, m, p, q, r);
     }
-    return 0;
-}
+};
 
 // Part C, real eigenvalue p at en: solve upwards for column en of the
 // eigenvector of the quasi-triangular matrix.
@@ -358,7 +258,7 @@ int hqr2limit(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& e
     }
 
     // Eigenvalues.
-    if (findEigenvalues(h, z, b, evre, evim, cnt, eps, maxits) != 0) return 3;
+    if (findEigenvalues(h, low, high, evre, evim, cnt, eps, maxits, FullUpdates{h, z, b}) != 0) return 3;
 
     // Back-substitute to find the vectors of the upper triangular form.
     double norm = 0.0;

@@ -1,0 +1,129 @@
+// The shifted double-step QR iteration that finds the eigenvalues of an
+// upper Hessenberg matrix: the search for small subdiagonal elements, the
+// roots and pairs, the exceptional shifts and the iteration limit. hqr2 and
+// the eigenvalue-only stage share it, so both find the same eigenvalues in
+// the same operations; they differ only in how much of the matrix (and of
+// the transformation matrix) their two update steps touch.
+#pragma once
+
+#include <cmath>
+
+#include "eigensolver/cells.h"
+#include "eigensolver/eigensolver.h"
+
+// Eigenvalues of rows low..high, from the bottom up. Returns 0, or 3 when
+// one eigenvalue or pair needs more than maxits double steps. `updates`
+// carries out the two transformations of the matrix, a real pair's plane
+// rotation and a Francis double step (with or without the eigenvector
+// work); everything else, every test and every eigenvalue, is here once.
+template <typename Updates>
+int findEigenvalues(const Cells& h, int low, int high, TraitVector& evre, TraitVector& evim,
+                    CountVector& cnt, double eps, int maxits, const Updates& updates)
+{
+    double t = 0.0;
+    int en = high;
+    while (en >= low) {
+        int its = 0;
+        const int na = en - 1;
+        for (;;) {
+            // Look for a single small subdiagonal element.
+            int l = en;
+            for (; l >= low + 1; --l)
+                if (std::fabs(h(l, l - 1)) <= eps * (std::fabs(h(l - 1, l - 1)) + std::fabs(h(l, l))))
+                    break;
+
+            // One root found.
+            double x = h(en, en);
+            if (l == en) {
+                evre(en) = x + t;
+                h(en, en) = x + t;
+                evim(en) = 0.0;
+                cnt(en) = its;
+                en = na;
+                break;
+            }
+
+            // Two roots found.
+            double y = h(na, na);
+            double w = h(en, na) * h(na, en);
+            if (l == na) {
+                double p = (y - x) * 0.5;
+                double q = p * p + w;
+                double zz = std::sqrt(std::fabs(q));
+                x = x + t;
+                h(en, en) = x;
+                h(na, na) = y + t;
+                cnt(en) = -its;
+                cnt(na) = its;
+                if (q >= 0.0) {
+                    // Real pair. zz = 0 means the double root x, where
+                    // x - w / zz would be 0 / 0: both roots are x.
+                    if (p < 0.0) zz = -zz;
+                    zz = p + zz;
+                    evre(na) = x + zz;
+                    evre(en) = zz == 0.0 ? x : x - w / zz;
+                    evim(na) = 0.0;
+                    evim(en) = 0.0;
+                    x = h(en, na);
+                    const double r = std::sqrt(x * x + zz * zz);
+                    updates.rotatePair(en, x / r, zz / r);
+                } else {
+                    // Complex pair (also when q is NaN); the block stays as it is.
+                    evre(na) = x + p;
+                    evre(en) = x + p;
+                    evim(na) = zz;
+                    evim(en) = -zz;
+                }
+                en = en - 2;
+                break;
+            }
+
+            // No convergence yet.
+            if (its == maxits) {
+                cnt(en) = maxits + 1;
+                return 3;
+            }
+
+            // Exceptional shift at the 10th, 20th, ... step for this root.
+            if (its != 0 && its % 10 == 0) {
+                t = t + x;
+                for (int i = low; i <= en; ++i) h(i, i) = h(i, i) - x;
+                const double s = std::fabs(h(en, na)) + std::fabs(h(na, en - 2));
+                x = 0.75 * s;
+                y = x;
+                w = -0.4375 * s * s;
+            }
+            its = its + 1;
+
+            // Look for two consecutive small subdiagonal elements.
+            int m = en - 2;
+            double p;
+            double q;
+            double r;
+            for (;; --m) {
+                const double zz = h(m, m);
+                r = x - zz;
+                double s = y - zz;
+                p = (r * s - w) / h(m + 1, m) + h(m, m + 1);
+                q = h(m + 1, m + 1) - zz - r - s;
+                r = h(m + 2, m + 1);
+                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+                p = p / s;
+                q = q / s;
+                r = r / s;
+                if (m == l) break;
+                if (std::fabs(h(m, m - 1)) * (std::fabs(q) + std::fabs(r))
+                    <= eps * std::fabs(p) * (std::fabs(h(m - 1, m - 1)) + std::fabs(zz) + std::fabs(h(m + 1, m + 1))))
+                    break;
+            }
+
+            // Clear what elmhes left below the subdiagonal in the active rows.
+            for (int i = m + 2; i <= en; ++i) h(i, i - 2) = 0.0;
+            for (int i = m + 3; i <= en; ++i) h(i, i - 3) = 0.0;
+
+            // Double QR step involving rows l..en and columns m..en.
+            updates.doubleStep(en, l, m, p, q, r);
+        }
+    }
+    return 0;
+}

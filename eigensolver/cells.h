@@ -9,6 +9,7 @@ struct Cells {
     double* base;
     int ld;
     Cells(TraitMatrix& m, int ld) : base(m.data()), ld(ld) {}
+    Cells(double* base, int ld) : base(base), ld(ld) {}
     double& operator()(int i, int j) const { return base[(j - 1) * ld + (i - 1)]; }
 };
 

@@ -50,29 +50,8 @@ void doubleStep(const Cells& h, const Cells& z, Bounds b, int en, int l, int m, 
     double x = 0.0;
     for (int k = m; k <= na; ++k) {
         const bool notlast = k != na;
-        // Householder vector from column k - 1 (from the shift at k = m).
-        if (k != m) {
-            p = h(k, k - 1);
-            q = h(k + 1, k - 1);
-            r = notlast ? h(k + 2, k - 1) : 0.0;
-            x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-            if (x == 0.0) continue;
-            p = p / x;
-            q = q / x;
-            r = r / x;
-        }
-        double s = std::sqrt(p * p + q * q + r * r);
-        if (p < 0.0) s = -s;
-        if (k != m)
-            h(k, k - 1) = -s * x;
-        else if (l != m)
-            h(k, k - 1) = -h(k, k - 1);
-        p = p + s;
-        x = p / s;
-        const double y = q / s;
-        const double zz = r / s;
-        q = q / p;
-        r = r / p;
+        double y, zz;
+        if (!reflector(h, k, l, m, notlast, p, q, r, x, y, zz)) continue;
 
         // Row modification.
         for (int j = k; j <= b.n; ++j) {

@@ -11,6 +11,39 @@
 #include "eigensolver/cells.h"
 #include "eigensolver/eigensolver.h"
 
+// The reflector of step k of a double step on rows l..en that starts at row
+// m: from the shift's first column (p, q, r) at k = m, else from column
+// k - 1, whose subdiagonal element it sets. Leaves in x, y, zz, q and r the
+// factors the row and column updates use; false when column k - 1 is
+// already 0 below the diagonal and step k is skipped.
+inline bool reflector(const Cells& h, int k, int l, int m, bool notlast, double& p, double& q, double& r,
+                      double& x, double& y, double& zz)
+{
+    if (k != m) {
+        p = h(k, k - 1);
+        q = h(k + 1, k - 1);
+        r = notlast ? h(k + 2, k - 1) : 0.0;
+        x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+        if (x == 0.0) return false;
+        p = p / x;
+        q = q / x;
+        r = r / x;
+    }
+    double s = std::sqrt(p * p + q * q + r * r);
+    if (p < 0.0) s = -s;
+    if (k != m)
+        h(k, k - 1) = -s * x;
+    else if (l != m)
+        h(k, k - 1) = -h(k, k - 1);
+    p = p + s;
+    x = p / s;
+    y = q / s;
+    zz = r / s;
+    q = q / p;
+    r = r / p;
+    return true;
+}
+
 // Eigenvalues of rows low..high, from the bottom up. Returns 0, or 3 when
 // one eigenvalue or pair needs more than maxits double steps. `updates`
 // carries out the two transformations of the matrix, a real pair's plane

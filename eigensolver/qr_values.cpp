@@ -34,28 +34,8 @@ void doubleStepValues(double* h, int ld, int low, int en, int l, int m, double p
     double x = 0.0;
     for (int k = m; k <= na; ++k) {
         const bool notlast = k != na;
-        if (k != m) {
-            p = at(k, k - 1);
-            q = at(k + 1, k - 1);
-            r = notlast ? at(k + 2, k - 1) : 0.0;
-            x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-            if (x == 0.0) continue;
-            p = p / x;
-            q = q / x;
-            r = r / x;
-        }
-        double s = std::sqrt(p * p + q * q + r * r);
-        if (p < 0.0) s = -s;
-        if (k != m)
-            at(k, k - 1) = -s * x;
-        else if (l != m)
-            at(k, k - 1) = -at(k, k - 1);
-        p = p + s;
-        x = p / s;
-        const double y = q / s;
-        const double zz = r / s;
-        q = q / p;
-        r = r / p;
+        double y, zz;
+        if (!reflector(Cells(h, ld), k, l, m, notlast, p, q, r, x, y, zz)) continue;
 
         // Row modification, columns k..en.
         if (notlast) {

@@ -224,20 +224,9 @@ int hqr2limit(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& e
     const Cells z(vec, ld);
     const Bounds b{n, low, high};
 
-    // Check the bounds; store the roots isolated by balancing.
-    if (n < 1 || low < 1 || high > n) return 1;
-    for (int i = 1; i <= n; ++i) {
-        if (i < low || i > high) {
-            evre(i) = h(i, i);
-            evim(i) = 0.0;
-            cnt(i) = 0;
-        } else {
-            cnt(i) = -1;
-        }
-    }
-
-    // Eigenvalues.
-    if (findEigenvalues(h, low, high, evre, evim, cnt, eps, maxits, FullUpdates{h, z, b}) != 0) return 3;
+    // Bounds, isolated roots and the eigenvalues.
+    if (int status = findEigenvalues(h, n, low, high, evre, evim, cnt, eps, maxits, FullUpdates{h, z, b}); status != 0)
+        return status;
 
     // Back-substitute to find the vectors of the upper triangular form.
     double norm = 0.0;

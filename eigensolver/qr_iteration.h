@@ -44,15 +44,29 @@ inline bool reflector(const Cells& h, int k, int l, int m, bool notlast, double&
     return true;
 }
 
-// Eigenvalues of rows low..high, from the bottom up. Returns 0, or 3 when
-// one eigenvalue or pair needs more than maxits double steps. `updates`
+// The bounds checked (1 when they are invalid, nothing written), the roots
+// isolated by balancing stored, then the eigenvalues of rows low..high from
+// the bottom up: 0, or 3 when one eigenvalue or pair needs more than maxits
+// double steps. `updates`
 // carries out the two transformations of the matrix, a real pair's plane
 // rotation and a Francis double step (with or without the eigenvector
 // work); everything else, every test and every eigenvalue, is here once.
 template <typename Updates>
-int findEigenvalues(const Cells& h, int low, int high, TraitVector& evre, TraitVector& evim,
+int findEigenvalues(const Cells& h, int n, int low, int high, TraitVector& evre, TraitVector& evim,
                     CountVector& cnt, double eps, int maxits, const Updates& updates)
 {
+    // Check the bounds; store the roots isolated by balancing.
+    if (n < 1 || low < 1 || high > n) return 1;
+    for (int i = 1; i <= n; ++i) {
+        if (i < low || i > high) {
+            evre(i) = h(i, i);
+            evim(i) = 0.0;
+            cnt(i) = 0;
+        } else {
+            cnt(i) = -1;
+        }
+    }
+
     double t = 0.0;
     int en = high;
     while (en >= low) {

@@ -117,19 +117,8 @@ int hqrvalueslimit(int ld, int n, int low, int high, TraitMatrix& mat, TraitVect
 {
     const Cells h(mat, ld);
 
-    // Check the bounds; store the roots isolated by balancing.
-    if (n < 1 || low < 1 || high > n) return 1;
-    for (int i = 1; i <= n; ++i) {
-        if (i < low || i > high) {
-            evre(i) = h(i, i);
-            evim(i) = 0.0;
-            cnt(i) = 0;
-        } else {
-            cnt(i) = -1;
-        }
-    }
-
-    if (findEigenvalues(h, low, high, evre, evim, cnt, eps, maxits, ValueUpdates{h, low}) != 0) return 3;
+    if (int status = findEigenvalues(h, n, low, high, evre, evim, cnt, eps, maxits, ValueUpdates{h, low}); status != 0)
+        return status;
 
     // NaN != 0 holds, so a not-a-number element also decides.
     for (int i = 1; i <= n; ++i) {

@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -60,12 +61,21 @@ public:
         readSome(300);
         return waitpid(child, &status, WNOHANG) == 0;
     }
+    // Waits up to ten seconds for the child to exit. Once the program has
+    // closed the terminal every poll returns at once with a hang-up, so the
+    // wait is measured against the clock, never against a count of reads.
     int exitStatus()
     {
-        for (int k = 0; k < 50 && !exited; ++k) {
-            readSome(100);
-            if (waitpid(child, &status, WNOHANG) == child)
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!exited) {
+            if (waitpid(child, &status, WNOHANG) == child) {
                 exited = true;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            if (!readSome(50))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

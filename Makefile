@@ -25,9 +25,11 @@ sanitize-test:
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
-# Every fuzz target for FUZZ_SECONDS each (clang, libFuzzer, sanitizers).
+# Every fuzz target for FUZZ_SECONDS each, FUZZ_WORKERS at a time (clang,
+# libFuzzer, sanitizers). The targets are listed in fuzz/CMakeLists.txt.
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 4
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DFUZZ=ON -DBUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz writer_fuzz partune_fuzz covtune_fuzz
-	bash fuzz/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS) 4
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	bash fuzz/run-fuzzers.sh build-fuzz/bin $(FUZZ_SECONDS) $(FUZZ_WORKERS)

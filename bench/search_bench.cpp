@@ -109,7 +109,7 @@ struct PartuneRun {
 };
 
 // vcp, vca and meanscale as parbend forms them; false when a trial
-// phenotypic matrix is singular, which would end the process in optsearch.
+// phenotypic matrix is singular, which would stop optsearch.
 bool preparePartune(PartuneRun& r)
 {
     parinputs(r.c, r.w);
@@ -138,7 +138,7 @@ void partunePair(benchmark::State& state)
     }
     bool valid = true;
     auto ours = [&] {
-        valid = optsearch(mine->c, mine->w, mine->out) && valid;
+        valid = optsearch(mine->c, mine->w, mine->out) == ParStatus::Ok && valid;
         benchmark::DoNotOptimize(mine->out);
     };
 

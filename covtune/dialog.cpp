@@ -3,8 +3,6 @@
 // checked for its range; the required value goes on exactly as typed.
 #include "dialog.h"
 
-#include "textio/run.h"
-
 namespace {
 
 // The file questions end in the arrow and three blanks, one more than
@@ -22,31 +20,31 @@ const Layout requiredPrompt{skip(5), text("of VC-matrix after bending?          
 
 }  // namespace
 
-void covdialog(BendCase& c)
+void covdialog(Run& run, BendCase& c)
 {
-    show(inputQuestion);
-    c.infile = answerChars(15);
-    show(outputQuestion);
-    c.outfile = answerChars(15);
-    openFiles(c.infile, c.outfile);
+    run.show(inputQuestion);
+    c.infile = run.answerChars(15);
+    run.show(outputQuestion);
+    c.outfile = run.answerChars(15);
+    run.openFiles(c.infile, c.outfile);
 
-    show(explanation1);
-    show(explanation2);
-    show(explanation3);
-    show(explanation4);
-    show(explanation5);
-    show(explanation6);
-    show(requiredQuestion);
-    show(requiredPrompt);
-    c.required = answerReal();
+    run.show(explanation1);
+    run.show(explanation2);
+    run.show(explanation3);
+    run.show(explanation4);
+    run.show(explanation5);
+    run.show(explanation6);
+    run.show(requiredQuestion);
+    run.show(requiredPrompt);
+    c.required = run.answerReal();
 }
 
-void readcase(BendCase& c)
+void readcase(Run& run, BendCase& c)
 {
-    c.title = inputTitle();
-    c.n = inputTraitCount();
-    inputFreeForm(lowerTriangleTargets(c.orig, c.n));
-    inputFreeForm(lowerTriangleTargets(c.ref, c.n));
+    c.title = run.inputTitle();
+    c.n = run.inputTraitCount();
+    run.inputFreeForm(lowerTriangleTargets(c.orig, c.n));
+    run.inputFreeForm(lowerTriangleTargets(c.ref, c.n));
     mirrorLower(c.orig, c.n);
     mirrorLower(c.ref, c.n);
 }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "bend_case.h"
+#include "textio/run.h"
 
 // Asks both file names, opens both files, then asks the required value.
-void covdialog(BendCase& c);
+void covdialog(Run& run, BendCase& c);
 // Title, number of traits and the two lower triangles, mirrored to full matrices.
-void readcase(BendCase& c);
+void readcase(Run& run, BendCase& c);

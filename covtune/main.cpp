@@ -2,10 +2,9 @@
 // smallest eigenvalue reaches a required value, and reports the matrices and
 // their eigenvalues before and after.
 #include "program.h"
-#include "textio/run.h"
 
 int main()
 {
-    startRun("covtune");
-    runCovtune();
+    Run run("covtune");
+    runCovtune(run);
 }

@@ -1,24 +1,42 @@
 // covtune's run from the first question to the end. The records live for
-// the whole run; they are made afresh for every run so that a harness can
-// run the program more than once in one process.
+// the whole run, in this call; the search's outcome decides how it ends.
 #include "program.h"
 
 #include "dialog.h"
 #include "report.h"
 #include "search.h"
-#include "textio/run.h"
 
-void runCovtune()
+namespace {
+
+const Layout singularLine{skip(1), text("MATRIX SINGULAER!")};
+
+// The search could not be made: its message, and no report.
+[[noreturn]] void endNotComputable(Run& run, SearchStatus status)
 {
-    static BendCase c;
-    static BendWork work;
-    static BendOutcome outcome;
-    c = BendCase{};
-    work = BendWork{};
-    outcome = BendOutcome{};
-    covdialog(c);
-    readcase(c);
-    bendsearch(c, work, outcome);
-    covreport(c, outcome);
-    endRun(ExitRegular);
+    switch (status) {
+    case SearchStatus::SingularReference:
+        run.show(singularLine);
+        run.end(ExitNotComputable);
+    case SearchStatus::NotFinite:
+        run.stop("stop: matrix holds values too large or not finite!", ExitNotComputable);
+    case SearchStatus::EigenFailed:
+    case SearchStatus::Ok:
+        break;
+    }
+    run.stop("stop: max. steps for qr-procedure exceeded!", ExitNotComputable);
+}
+
+}  // namespace
+
+void runCovtune(Run& run)
+{
+    BendCase c;
+    BendWork work;
+    BendOutcome outcome;
+    covdialog(run, c);
+    readcase(run, c);
+    if (SearchStatus status = bendsearch(c, work, outcome); status != SearchStatus::Ok)
+        endNotComputable(run, status);
+    covreport(run, c, outcome);
+    run.end(ExitRegular);
 }

@@ -1,4 +1,7 @@
-// The whole covtune run after startRun: dialog, input, search, report, end.
+// The whole covtune run on the Run made by main: dialog, input, search,
+// report, end.
 #pragma once
 
-[[noreturn]] void runCovtune();
+#include "textio/run.h"
+
+[[noreturn]] void runCovtune(Run& run);

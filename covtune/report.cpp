@@ -6,8 +6,6 @@
 
 #include <vector>
 
-#include "textio/run.h"
-
 namespace {
 
 const Layout titleLine{skip(1), chars(79), newline()};
@@ -30,57 +28,45 @@ const Layout hint2{skip(1), text("either the chosen value was above its theoreti
 const Layout hint3{skip(1), text("(mean of eigenvalues of the original VC-matrix) or of lacking properties")};
 const Layout hint4{skip(1), text("of the used reference matrix!")};
 
-// One statement per row: row i holds columns 1 to i.
-void lowerTriangle(const TraitMatrix& m, int n)
-{
-    std::vector<Value> row;
-    for (int i = 1; i <= n; ++i) {
-        row.clear();
-        for (int j = 1; j <= i; ++j)
-            row.emplace_back(m(i, j));
-        report(values, row);
-    }
-}
-
-void eigenvalues(const TraitVector& v, int n)
+void eigenvalues(Run& run, const TraitVector& v, int n)
 {
     std::vector<Value> list;
     for (int i = 1; i <= n; ++i)
         list.emplace_back(v(i));
-    report(values, list);
+    run.report(values, list);
 }
 
 }  // namespace
 
-void covreport(const BendCase& c, const BendOutcome& outcome)
+void covreport(Run& run, const BendCase& c, const BendOutcome& outcome)
 {
-    report(titleLine, {Value(c.title)});
-    report(origCaption);
-    report(origUnderline);
-    lowerTriangle(c.orig, c.n);
-    report(origEigCaption);
-    report(origEigUnderline);
-    eigenvalues(outcome.origeig, c.n);
+    run.report(titleLine, {Value(c.title)});
+    run.report(origCaption);
+    run.report(origUnderline);
+    run.reportRows(values, c.orig, c.n, Rows::LowerTriangle);
+    run.report(origEigCaption);
+    run.report(origEigUnderline);
+    eigenvalues(run, outcome.origeig, c.n);
 
-    report(refCaption);
-    report(refUnderline);
-    lowerTriangle(c.ref, c.n);
-    report(refEigCaption);
-    report(refEigUnderline);
-    eigenvalues(outcome.refeig, c.n);
+    run.report(refCaption);
+    run.report(refUnderline);
+    run.reportRows(values, c.ref, c.n, Rows::LowerTriangle);
+    run.report(refEigCaption);
+    run.report(refEigUnderline);
+    eigenvalues(run, outcome.refeig, c.n);
 
-    report(separator);
-    report(bentCaption, {outcome.factor});
-    report(bentUnderline);
-    lowerTriangle(outcome.bent, c.n);
-    report(bentEigCaption);
-    report(bentEigUnderline);
-    eigenvalues(outcome.benteig, c.n);
+    run.report(separator);
+    run.report(bentCaption, {outcome.factor});
+    run.report(bentUnderline);
+    run.reportRows(values, outcome.bent, c.n, Rows::LowerTriangle);
+    run.report(bentEigCaption);
+    run.report(bentEigUnderline);
+    eigenvalues(run, outcome.benteig, c.n);
 
     if (outcome.missed) {
-        report(hint1);
-        report(hint2);
-        report(hint3);
-        report(hint4);
+        run.report(hint1);
+        run.report(hint2);
+        run.report(hint3);
+        run.report(hint4);
     }
 }

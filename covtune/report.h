@@ -3,5 +3,6 @@
 #pragma once
 
 #include "bend_case.h"
+#include "textio/run.h"
 
-void covreport(const BendCase& c, const BendOutcome& outcome);
+void covreport(Run& run, const BendCase& c, const BendOutcome& outcome);

@@ -7,8 +7,7 @@
 
 #include "eigensolver/eigenvalues.h"
 #include "matrix/bending_grid.h"
-#include "matrix/invert_or_stop.h"
-#include "textio/run.h"
+#include "matrix/matrix.h"
 
 namespace {
 
@@ -61,25 +60,28 @@ int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
     return SolveOk;
 }
 
-void eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
+SearchStatus eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
 {
     int status = solvedesc(a, n, work, ev);
     if (status == SolveNotFinite)
-        stopWithMessage("stop: matrix holds values too large or not finite!", ExitNotComputable);
-    // The same words whichever stage of eigen failed.
+        return SearchStatus::NotFinite;
+    // The same outcome whichever stage of eigen failed.
     if (status != SolveOk)
-        stopWithMessage("stop: max. steps for qr-procedure exceeded!", ExitNotComputable);
+        return SearchStatus::EigenFailed;
+    return SearchStatus::Ok;
 }
 
-void bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome)
+SearchStatus bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome)
 {
     const int n = c.n;
     // The reference is solved before it is inverted, so a failing eigen
     // solution of ref is reported before a singular ref.
-    eigdesc(c.ref, n, work.eig, outcome.refeig);
+    if (SearchStatus status = eigdesc(c.ref, n, work.eig, outcome.refeig); status != SearchStatus::Ok)
+        return status;
 
     work.inverse = c.ref;
-    invertOrStop(work.inverse, n, "MATRIX SINGULAER!");
+    if (minv(work.inverse, n) != MinvOk)
+        return SearchStatus::SingularReference;
     const double s = meanscale(work.inverse, c.orig, n, work.product);
 
     outcome.missed = false;
@@ -93,7 +95,8 @@ void bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome)
         for (int j = 1; j <= n; ++j)
             for (int i = 1; i <= n; ++i)
                 outcome.bent(i, j) = c1 * c.orig(i, j) + c2 * c.ref(i, j);
-        eigdesc(outcome.bent, n, work.eig, outcome.benteig);
+        if (SearchStatus status = eigdesc(outcome.bent, n, work.eig, outcome.benteig); status != SearchStatus::Ok)
+            return status;
         if (k == 0)
             outcome.origeig = outcome.benteig;
         const double smallest = outcome.benteig(n);
@@ -106,4 +109,5 @@ void bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome)
             break;
         }
     }
+    return SearchStatus::Ok;
 }

@@ -36,9 +36,18 @@ constexpr int SolveNotFinite = -1;
 // non-zero status of eigen.
 int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
 
-// solvedesc, and the end of the run (status ExitNotComputable, nothing in
-// the report file) when the eigenvalues cannot be had.
-void eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
+// Why the search could not be made; the program ends the run with the
+// matching message, before anything reaches the report file.
+enum class SearchStatus {
+    Ok,
+    NotFinite,  // a matrix held an infinity or not-a-number, or its magnitudes overflow
+    EigenFailed,  // eigen gave a non-zero status
+    SingularReference,  // minv found ref singular
+};
 
-// The whole search; ends the run on a failed eigen solution or a singular ref.
-void bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome);
+// solvedesc with its outcome as a SearchStatus.
+SearchStatus eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
+
+// The whole search; stops at the first eigen solution that cannot be had or
+// at a singular ref, with outcome then incomplete.
+SearchStatus bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for a bounded time, seeded from the test inputs.
 # Fails on the first finding (libFuzzer exits non-zero and leaves crash-*).
+# Without TARGETs, every *_fuzz program in FUZZ_BIN_DIR (the targets that
+# fuzz/CMakeLists.txt lists).
 #   run-fuzzers.sh FUZZ_BIN_DIR SECONDS_EACH [WORKERS] [TARGET...]
 set -eu
 bin_dir=$(cd "$1" && pwd)
@@ -8,7 +10,12 @@ seconds=$2
 workers=${3:-1}
 shift 3 2>/dev/null || shift $#
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(reader_fuzz writer_fuzz partune_fuzz covtune_fuzz)
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$bin_dir"/*_fuzz; do
+    [ -x "$f" ] && targets+=("$(basename "$f")")
+  done
+  [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $bin_dir"; exit 1; }
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -95,9 +95,9 @@ int runOnce(const char* name, const std::uint8_t* data, std::size_t size, Progra
     std::FILE* in = fmemopen(answers.data(), answers.size(), "r");
     std::FILE* sink = std::fopen("/dev/null", "w");
     int status = -1;
-    startRun(name, in, sink, sink, ended);
     try {
-        program();
+        Run run(name, in, sink, sink, ended);
+        program(run);
     } catch (const Ended& e) {
         status = e.status;
     }

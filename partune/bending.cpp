@@ -6,17 +6,10 @@
 
 #include <cmath>
 
-#include "matrix/invert_or_stop.h"
 #include "matrix/matrix.h"
 #include "partune/parameters.h"
-#include "textio/layout.h"
-#include "textio/run.h"
 
 namespace {
-
-constexpr const char* SingularMessage = "matrix singulaer!";
-
-bool isFixed(const ParCase& c) { return c.procedure == FixedProcedure; }
 
 // A vector transposed into a 1 x n row: row(1, j) = v(j).
 void transposeInto(const TraitVector& v, int n, TraitMatrix& row)
@@ -50,11 +43,13 @@ void parinputs(const ParCase& c, ParWork& w)
     formvca(c.vcg, c.cr, c.n, w.vca);
 }
 
-void parmeanscale(const ParCase& c, ParWork& w)
+ParStatus parmeanscale(const ParCase& c, ParWork& w)
 {
     w.inverse = c.vce;
-    invertOrStop(w.inverse, c.n, SingularMessage);
+    if (minv(w.inverse, c.n) != MinvOk)
+        return ParStatus::Singular;
     w.meanscale = meanscale(w.inverse, c.vcg, c.n, w.product);
+    return ParStatus::Ok;
 }
 
 void bendgen(double f, const ParCase& c, ParWork& w, ParOutcome& out)
@@ -80,13 +75,14 @@ void formaggw(const ParCase& c, ParWork& w)
     }
 }
 
-double indexacc(int k, const ParCase& c, ParWork& w, ParOutcome& out)
+ParStatus indexacc(int k, const ParCase& c, ParWork& w, ParOutcome& out, double& accuracy)
 {
     const int n = c.n;
     bendgen(BendStep * k, c, w, out);
 
     w.inverse = out.adjphen;
-    invertOrStop(w.inverse, n, SingularMessage);
+    if (minv(w.inverse, n) != MinvOk)
+        return ParStatus::Singular;
     mpro(w.inverse, out.adjgen, w.product, n, n, n);
     mpro(w.product, w.aggw, w.idxw, n, n);
 
@@ -97,7 +93,8 @@ double indexacc(int k, const ParCase& c, ParWork& w, ParOutcome& out)
 
     // A not-a-number s2 fails the comparison and passes through.
     const double aggVar = s2 < AggVarFloor ? AggVarFloor : s2;
-    return s1 / std::sqrt(aggVar * s3);
+    accuracy = s1 / std::sqrt(aggVar * s3);
+    return ParStatus::Ok;
 }
 
 int choosetrial(const std::array<double, BendTrials>& accuracy)
@@ -115,26 +112,27 @@ int choosetrial(const std::array<double, BendTrials>& accuracy)
     return chosen;
 }
 
-bool optsearch(const ParCase& c, ParWork& w, ParOutcome& out)
+ParStatus optsearch(const ParCase& c, ParWork& w, ParOutcome& out)
 {
     formaggw(c, w);
     priorvc(c.prior, w.vcp, c.n, w.vcq);
     for (int k = 0; k < BendTrials; ++k)
-        w.accuracy[k] = indexacc(k, c, w, out);
+        if (indexacc(k, c, w, out, w.accuracy[k]) != ParStatus::Ok)
+            return ParStatus::Singular;
 
     const int chosen = choosetrial(w.accuracy);
     finish(chosen < 0 ? 0.0 : BendStep * chosen, c, w, out);
-    return chosen >= 0;
+    return chosen >= 0 ? ParStatus::Ok : ParStatus::NoValidAccuracy;
 }
 
-void parbend(const ParCase& c, ParWork& w, ParOutcome& out)
+ParStatus parbend(const ParCase& c, ParWork& w, ParOutcome& out)
 {
     parinputs(c, w);
-    parmeanscale(c, w);
+    if (parmeanscale(c, w) != ParStatus::Ok)
+        return ParStatus::Singular;
     if (isFixed(c)) {
         fixedbend(c, w, out);
-        return;
+        return ParStatus::Ok;
     }
-    if (!optsearch(c, w, out))
-        show({skip(5), text("No trial factor gave a valid index accuracy: factor 0 is used.")});
+    return optsearch(c, w, out);
 }

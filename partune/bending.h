@@ -24,6 +24,15 @@ struct ParOutcome {
     bool zeroafter = false;
 };
 
+// How the bending went. Singular ends the run without a report; with
+// NoValidAccuracy the optimized search found no trial with an accuracy and
+// factor 0 was used.
+enum class ParStatus {
+    Ok,
+    NoValidAccuracy,
+    Singular,  // minv found vce or a trial phenotypic matrix singular
+};
+
 // Every matrix the computation forms besides the case and the outcome. The
 // main routine owns one for the whole run, so the 1001 trials reuse the
 // same storage and allocate nothing.
@@ -45,27 +54,29 @@ struct ParWork {
 };
 
 // The whole computation after the dialog: vcp, vca and meanscale, then the
-// fixed procedure or optsearch. A singular vce, or a singular trial
-// phenotypic matrix, ends the run with "matrix singulaer!". When no trial
-// of optsearch has a valid accuracy, factor 0 is used and the console says so.
-void parbend(const ParCase& c, ParWork& w, ParOutcome& out);
+// fixed procedure or optsearch. Stops at a singular vce or a singular trial
+// phenotypic matrix (Singular); when no trial of optsearch has a valid
+// accuracy, factor 0 is used (NoValidAccuracy).
+ParStatus parbend(const ParCase& c, ParWork& w, ParOutcome& out);
 
 // Forms vcp, vca and 1 / cr.
 void parinputs(const ParCase& c, ParWork& w);
-// meanscale from vce inverted in place in w.inverse.
-void parmeanscale(const ParCase& c, ParWork& w);
+// meanscale from vce inverted in place in w.inverse; Singular when vce is.
+ParStatus parmeanscale(const ParCase& c, ParWork& w);
 // vcb, adjgen and adjphen for the factor f (vcb in w, the others in out).
 void bendgen(double f, const ParCase& c, ParWork& w, ParOutcome& out);
 // The fixed procedure: the typed factor.
 void fixedbend(const ParCase& c, ParWork& w, ParOutcome& out);
 // aggw(i) = weights(i) / sqrt(max(vcg(i,i), VarFloor) x (1 / cr)).
 void formaggw(const ParCase& c, ParWork& w);
-// The accuracy of the index of trial k, with bendgen(BendStep x k) left in w and out.
-double indexacc(int k, const ParCase& c, ParWork& w, ParOutcome& out);
+// The accuracy of the index of trial k into `accuracy`, with
+// bendgen(BendStep x k) left in w and out; Singular when the trial's
+// phenotypic matrix is.
+ParStatus indexacc(int k, const ParCase& c, ParWork& w, ParOutcome& out, double& accuracy);
 // The first trial with the highest accuracy above SearchStart, or -1 when
 // none has one (every accuracy not a number).
 int choosetrial(const std::array<double, BendTrials>& accuracy);
 // The optimized procedure: every trial, then the first highest accuracy.
-// Returns false when no trial had an accuracy above SearchStart; factor 0
-// is then used.
-bool optsearch(const ParCase& c, ParWork& w, ParOutcome& out);
+// NoValidAccuracy when no trial had an accuracy above SearchStart; factor 0
+// is then used. Singular as soon as a trial's phenotypic matrix is.
+ParStatus optsearch(const ParCase& c, ParWork& w, ParOutcome& out);

@@ -3,8 +3,6 @@
 // triangles and, for the optimized procedure, the prior parameters.
 #include "dialog.h"
 
-#include "textio/run.h"
-
 namespace {
 
 const Layout inputQuestion{skip(5), text("Name of input file?  -->  ")};
@@ -28,73 +26,73 @@ const Layout weightPrompt{skip(5), text("Weight for trait "), intField(2), text(
 
 }  // namespace
 
-void pardialog(ParCase& c)
+void pardialog(Run& run, ParCase& c)
 {
-    show(inputQuestion);
-    c.infile = answerChars(15);
-    show(outputQuestion);
-    c.outfile = answerChars(15);
-    openFiles(c.infile, c.outfile);
+    run.show(inputQuestion);
+    c.infile = run.answerChars(15);
+    run.show(outputQuestion);
+    c.outfile = run.answerChars(15);
+    run.openFiles(c.infile, c.outfile);
 
-    show(crIntro);
-    show(crHalfsib);
-    show(crFullsib);
-    show(crAnimal);
+    run.show(crIntro);
+    run.show(crHalfsib);
+    run.show(crFullsib);
+    run.show(crAnimal);
     // The computation divides by cr; written as !(cr > 0) so that a
     // not-a-number is refused too.
     for (;;) {
-        show(crPrompt);
-        c.cr = answerReal();
+        run.show(crPrompt);
+        c.cr = run.answerReal();
         if (c.cr > 0)
             break;
-        show(crRefused);
+        run.show(crRefused);
     }
 
     for (;;) {
-        show(optimizedChoice);
-        show(fixedChoice);
-        c.procedure = answerInt(2);
+        run.show(optimizedChoice);
+        run.show(fixedChoice);
+        c.procedure = run.answerInt(2);
         if (c.procedure == OptimizedProcedure || c.procedure == FixedProcedure)
             break;
-        show(procedureRefused);
+        run.show(procedureRefused);
     }
 
     c.factor = 0;
-    if (c.procedure == FixedProcedure) {
+    if (isFixed(c)) {
         for (;;) {
-            show(factorQuestion);
-            show(factorPrompt);
-            c.factor = answerReal();
+            run.show(factorQuestion);
+            run.show(factorPrompt);
+            c.factor = run.answerReal();
             if (c.factor >= 0 && c.factor <= 1)  // false for a not-a-number
                 break;
-            show(factorRefused);
+            run.show(factorRefused);
         }
     }
 }
 
-void readpar(ParCase& c)
+void readpar(Run& run, ParCase& c)
 {
-    c.title = inputTitle();
-    c.n = inputTraitCount();
-    inputFreeForm(lowerTriangleTargets(c.vcg, c.n));
-    inputFreeForm(lowerTriangleTargets(c.vce, c.n));
+    c.title = run.inputTitle();
+    c.n = run.inputTraitCount();
+    run.inputFreeForm(lowerTriangleTargets(c.vcg, c.n));
+    run.inputFreeForm(lowerTriangleTargets(c.vce, c.n));
     if (c.procedure == OptimizedProcedure)
-        inputFreeForm(lowerTriangleTargets(c.prior, c.n));
+        run.inputFreeForm(lowerTriangleTargets(c.prior, c.n));
     mirrorLower(c.vcg, c.n);
     mirrorLower(c.vce, c.n);
     mirrorLower(c.prior, c.n);
 }
 
-void askweights(ParCase& c)
+void askweights(Run& run, ParCase& c)
 {
-    show(equalWeights);
-    show(differentWeights);
-    c.weighting = answerInt(2);
+    run.show(equalWeights);
+    run.show(differentWeights);
+    c.weighting = run.answerInt(2);
     if (c.weighting == 2) {
-        show(individualWeights);
+        run.show(individualWeights);
         for (int i = 1; i <= c.n; ++i) {
-            show(weightPrompt, {i});
-            c.weights(i) = answerReal();
+            run.show(weightPrompt, {i});
+            c.weights(i) = run.answerReal();
         }
     } else {
         for (int i = 1; i <= c.n; ++i)

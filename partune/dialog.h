@@ -2,7 +2,8 @@
 #pragma once
 
 #include "par_case.h"
+#include "textio/run.h"
 
-void pardialog(ParCase& c);
-void readpar(ParCase& c);
-void askweights(ParCase& c);
+void pardialog(Run& run, ParCase& c);
+void readpar(Run& run, ParCase& c);
+void askweights(Run& run, ParCase& c);

@@ -2,10 +2,9 @@
 // matrix, with a typed factor or the factor of the most accurate selection
 // index, and reports the genetic parameters before and after.
 #include "program.h"
-#include "textio/run.h"
 
 int main()
 {
-    startRun("partune");
-    runPartune();
+    Run run("partune");
+    runPartune(run);
 }

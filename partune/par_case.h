@@ -22,3 +22,5 @@ struct ParCase {
     int weighting = 0;  // 1 equal, 2 different, 0 not asked
     TraitVector weights;
 };
+
+inline bool isFixed(const ParCase& c) { return c.procedure == FixedProcedure; }

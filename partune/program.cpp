@@ -1,26 +1,37 @@
 // partune's run from the first question to the end. The records live for
-// the whole run; they are made afresh for every run so that a harness can
-// run the program more than once in one process.
+// the whole run, in this call; the bending's outcome decides how it ends.
 #include "program.h"
 
 #include "bending.h"
 #include "dialog.h"
 #include "report.h"
-#include "textio/run.h"
 
-void runPartune()
+namespace {
+
+const Layout singularLine{skip(1), text("matrix singulaer!")};
+const Layout noValidAccuracy{skip(5), text("No trial factor gave a valid index accuracy: factor 0 is used.")};
+
+}  // namespace
+
+void runPartune(Run& run)
 {
-    static ParCase c;
-    static ParWork work;
-    static ParOutcome outcome;
-    c = ParCase{};
-    work = ParWork{};
-    outcome = ParOutcome{};
-    pardialog(c);
-    readpar(c);
+    ParCase c;
+    ParWork work;
+    ParOutcome outcome;
+    pardialog(run, c);
+    readpar(run, c);
     if (c.procedure == OptimizedProcedure)
-        askweights(c);
-    parbend(c, work, outcome);
-    parreport(c, work.vca, work.vcp, outcome);
-    endRun(ExitRegular);
+        askweights(run, c);
+    switch (parbend(c, work, outcome)) {
+    case ParStatus::Singular:
+        run.show(singularLine);
+        run.end(ExitNotComputable);
+    case ParStatus::NoValidAccuracy:
+        run.show(noValidAccuracy);
+        break;
+    case ParStatus::Ok:
+        break;
+    }
+    parreport(run, c, work.vca, work.vcp, outcome);
+    run.end(ExitRegular);
 }

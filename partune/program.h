@@ -1,4 +1,7 @@
-// The whole partune run after startRun: dialog, input, bending, report, end.
+// The whole partune run on the Run made by main: dialog, input, bending,
+// report, end.
 #pragma once
 
-[[noreturn]] void runPartune();
+#include "textio/run.h"
+
+[[noreturn]] void runPartune(Run& run);

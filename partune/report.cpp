@@ -5,136 +5,142 @@
 
 #include "partune/parameters.h"
 #include "textio/layout.h"
-#include "textio/run.h"
 
 namespace {
 
-bool isFixed(const ParCase& c) { return c.procedure == FixedProcedure; }
-
 Item underline(int k, const char* mark) { return group(k, {text(mark)}); }
 
-// One statement per trait i with M(i,1), ..., M(i,i).
-void lowerRows(const TraitMatrix& m, int n, const Layout& row)
-{
-    ValueList values;
-    for (int i = 1; i <= n; ++i) {
-        values.clear();
-        for (int j = 1; j <= i; ++j)
-            values.emplace_back(m(i, j));
-        report(row, values);
-    }
-}
+const Layout titleLine{skip(1), chars(79), newline()};
+const Layout inputCaption{skip(1), text("Input values")};
+const Layout inputUnderline{skip(1), underline(12, "=")};
+const Layout crLine{skip(1), text("Selected coefficient of relationship: "), fixed(5, 2), newline()};
+const Layout vcgCaption{skip(1), text("Additive genetic VC-matrix (lower triangle)")};
+const Layout vcgUnderline{skip(1), underline(43, "-")};
+const Layout vceCaption{newline(), skip(1), text("Residual VC-matrix (lower triangle)")};
+const Layout vceUnderline{skip(1), underline(35, "-")};
+const Layout vcRow{repeat(20, fixed(14, 6))};
 
-// One statement per trait i with M(i,1), ..., M(i,n).
-void fullRows(const TraitMatrix& m, int n, const Layout& row)
-{
-    ValueList values;
-    for (int i = 1; i <= n; ++i) {
-        values.clear();
-        for (int j = 1; j <= n; ++j)
-            values.emplace_back(m(i, j));
-        report(row, values);
-    }
-}
+const Layout priorCaption{newline(), skip(1), text("Prior matrix for genetic parameters (lower triangle)")};
+const Layout priorUnderline{skip(1), underline(52, "-")};
+const Layout priorLegend1{skip(1), text("Heritabilities:         -->  diagonal,")};
+const Layout priorLegend2{skip(1), text("Genetic correlations:   -->  lower diagonal"), newline()};
+const Layout priorRow{repeat(20, fixed(6, 2))};
 
-const Layout& vcRow()
-{
-    static const Layout layout{repeat(20, fixed(14, 6))};
-    return layout;
-}
+const Layout zeroWarning1{skip(1), text("(Warning: A zero-variance was found --> all")};
+const Layout zeroWarning2{skip(1), text("related trait correlations were set to zero"), newline()};
+const Layout parLegend1{skip(1), text("Heritabilities:          -->  diagonal,")};
+const Layout parLegend2{skip(1), text("Genetic correlations:    -->  lower diagonal")};
+const Layout parLegend3{skip(1), text("Phenotypic correlations: -->  upper diagonal"), newline()};
+const Layout parRow{repeat(20, fixed(8, 2))};
+
+const Layout beforeCaption{newline(), skip(1), text("Parameter estimates before bending")};
+const Layout beforeUnderline{skip(1), underline(34, "=")};
+
+const Layout fixedCaption{newline(), newline(), skip(1), text("Results after bending with \"fixed\" bending factor")};
+const Layout fixedUnderline{skip(1), underline(49, "=")};
+const Layout optimizedCaption{newline(), newline(), skip(1),
+                              text("Results after bending with \"optimized\" procedure")};
+const Layout optimizedUnderline{skip(1), underline(48, "=")};
+const Layout factorLine{skip(1), text("Used bending factor: "), fixed(6, 3)};
+const Layout equalWeightsLine{skip(1), text("Used trait weights: --> all equal!")};
+const Layout weightsLine{skip(1), text("Used trait weights: "), repeat(30, fixed(5, 1))};
+const Layout adjgenCaption{newline(), skip(1), text("Adjusted (full) additive genetic VC-matrix (lower triangle)")};
+const Layout adjgenUnderline{skip(1), underline(59, "-")};
+const Layout adjphenCaption{newline(), skip(1), text("Adjusted phenotypic VC-matrix (lower triangle)")};
+const Layout adjphenUnderline{skip(1), underline(46, "-")};
+const Layout afterCaption{newline(), skip(1), text("Parameter estimates after bending")};
+const Layout afterUnderline{skip(1), underline(33, "-")};
 
 // The warning, the legend and the rows of a parameter matrix.
-void parameterRows(const TraitMatrix& par, bool zero, int n)
+void parameterRows(Run& run, const TraitMatrix& par, bool zero, int n)
 {
     if (zero) {
-        report({skip(1), text("(Warning: A zero-variance was found --> all")});
-        report({skip(1), text("related trait correlations were set to zero"), newline()});
+        run.report(zeroWarning1);
+        run.report(zeroWarning2);
     }
-    report({skip(1), text("Heritabilities:          -->  diagonal,")});
-    report({skip(1), text("Genetic correlations:    -->  lower diagonal")});
-    report({skip(1), text("Phenotypic correlations: -->  upper diagonal"), newline()});
-    static const Layout parRow{repeat(20, fixed(8, 2))};
-    fullRows(par, n, parRow);
+    run.report(parLegend1);
+    run.report(parLegend2);
+    run.report(parLegend3);
+    run.reportRows(parRow, par, n, Rows::Full);
 }
 
-void inputSection(const ParCase& c)
+void inputSection(Run& run, const ParCase& c)
 {
-    report({skip(1), chars(79), newline()}, {Value(c.title)});
-    report({skip(1), text("Input values")});
-    report({skip(1), underline(12, "=")});
+    run.report(titleLine, {Value(c.title)});
+    run.report(inputCaption);
+    run.report(inputUnderline);
     // cr as the reciprocal of its reciprocal, the value the computation used.
     const double rcr = 1.0 / c.cr;
-    report({skip(1), text("Selected coefficient of relationship: "), fixed(5, 2), newline()}, {Value(1.0 / rcr)});
-    report({skip(1), text("Additive genetic VC-matrix (lower triangle)")});
-    report({skip(1), underline(43, "-")});
-    lowerRows(c.vcg, c.n, vcRow());
-    report({newline(), skip(1), text("Residual VC-matrix (lower triangle)")});
-    report({skip(1), underline(35, "-")});
-    lowerRows(c.vce, c.n, vcRow());
+    run.report(crLine, {Value(1.0 / rcr)});
+    run.report(vcgCaption);
+    run.report(vcgUnderline);
+    run.reportRows(vcRow, c.vcg, c.n, Rows::LowerTriangle);
+    run.report(vceCaption);
+    run.report(vceUnderline);
+    run.reportRows(vcRow, c.vce, c.n, Rows::LowerTriangle);
 }
 
-void priorSection(const ParCase& c)
+void priorSection(Run& run, const ParCase& c)
 {
-    report({newline(), skip(1), text("Prior matrix for genetic parameters (lower triangle)")});
-    report({skip(1), underline(52, "-")});
-    report({skip(1), text("Heritabilities:         -->  diagonal,")});
-    report({skip(1), text("Genetic correlations:   -->  lower diagonal"), newline()});
-    static const Layout priorRow{repeat(20, fixed(6, 2))};
-    lowerRows(c.prior, c.n, priorRow);
+    run.report(priorCaption);
+    run.report(priorUnderline);
+    run.report(priorLegend1);
+    run.report(priorLegend2);
+    run.reportRows(priorRow, c.prior, c.n, Rows::LowerTriangle);
 }
 
-void beforeSection(const ParCase& c, const TraitMatrix& vca, const TraitMatrix& vcp)
+void beforeSection(Run& run, const ParCase& c, const TraitMatrix& vca, const TraitMatrix& vcp)
 {
     // Derived here, from the input alone, whatever the procedure.
     TraitMatrix parbefore;
     const bool zerobefore = parest(vca, vcp, c.n, parbefore);
-    report({newline(), skip(1), text("Parameter estimates before bending")});
-    report({skip(1), underline(34, "=")});
-    parameterRows(parbefore, zerobefore, c.n);
+    run.report(beforeCaption);
+    run.report(beforeUnderline);
+    parameterRows(run, parbefore, zerobefore, c.n);
 }
 
-void weightsLine(const ParCase& c)
+void weightsSection(Run& run, const ParCase& c)
 {
     if (c.weighting == 1) {
-        report({skip(1), text("Used trait weights: --> all equal!")});
+        run.report(equalWeightsLine);
         return;
     }
     ValueList values;
     for (int i = 1; i <= c.n; ++i)
         values.emplace_back(c.weights(i));
-    report({skip(1), text("Used trait weights: "), repeat(30, fixed(5, 1))}, values);
+    run.report(weightsLine, values);
 }
 
-void afterSection(const ParCase& c, const ParOutcome& out)
+void afterSection(Run& run, const ParCase& c, const ParOutcome& out)
 {
     if (isFixed(c)) {
-        report({newline(), newline(), skip(1), text("Results after bending with \"fixed\" bending factor")});
-        report({skip(1), underline(49, "=")});
+        run.report(fixedCaption);
+        run.report(fixedUnderline);
     } else {
-        report({newline(), newline(), skip(1), text("Results after bending with \"optimized\" procedure")});
-        report({skip(1), underline(48, "=")});
+        run.report(optimizedCaption);
+        run.report(optimizedUnderline);
     }
-    report({skip(1), text("Used bending factor: "), fixed(6, 3)}, {Value(out.factor)});
+    run.report(factorLine, {Value(out.factor)});
     if (!isFixed(c))
-        weightsLine(c);
-    report({newline(), skip(1), text("Adjusted (full) additive genetic VC-matrix (lower triangle)")});
-    report({skip(1), underline(59, "-")});
-    lowerRows(out.adjgen, c.n, vcRow());
-    report({newline(), skip(1), text("Adjusted phenotypic VC-matrix (lower triangle)")});
-    report({skip(1), underline(46, "-")});
-    lowerRows(out.adjphen, c.n, vcRow());
-    report({newline(), skip(1), text("Parameter estimates after bending")});
-    report({skip(1), underline(33, "-")});
-    parameterRows(out.parafter, out.zeroafter, c.n);
+        weightsSection(run, c);
+    run.report(adjgenCaption);
+    run.report(adjgenUnderline);
+    run.reportRows(vcRow, out.adjgen, c.n, Rows::LowerTriangle);
+    run.report(adjphenCaption);
+    run.report(adjphenUnderline);
+    run.reportRows(vcRow, out.adjphen, c.n, Rows::LowerTriangle);
+    run.report(afterCaption);
+    run.report(afterUnderline);
+    parameterRows(run, out.parafter, out.zeroafter, c.n);
 }
 
 }  // namespace
 
-void parreport(const ParCase& c, const TraitMatrix& vca, const TraitMatrix& vcp, const ParOutcome& out)
+void parreport(Run& run, const ParCase& c, const TraitMatrix& vca, const TraitMatrix& vcp, const ParOutcome& out)
 {
-    inputSection(c);
+    inputSection(run, c);
     if (!isFixed(c))
-        priorSection(c);
-    beforeSection(c, vca, vcp);
-    afterSection(c, out);
+        priorSection(run, c);
+    beforeSection(run, c, vca, vcp);
+    afterSection(run, c, out);
 }

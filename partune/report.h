@@ -5,7 +5,8 @@
 #include "matrix/trait_matrix.h"
 #include "partune/bending.h"
 #include "partune/par_case.h"
+#include "textio/run.h"
 
 // Writes the whole report, once, after all computation. Forms the
 // parameters before bending itself, as parest(vca, vcp).
-void parreport(const ParCase& c, const TraitMatrix& vca, const TraitMatrix& vcp, const ParOutcome& out);
+void parreport(Run& run, const ParCase& c, const TraitMatrix& vca, const TraitMatrix& vcp, const ParOutcome& out);

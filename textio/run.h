@@ -1,54 +1,118 @@
-// The run of one program: the console, the two files and every way a run
-// ends. A program calls startRun first; from then on any input or output
-// error ends the run here with a diagnostic, so the dialogs and reports read
-// as straight sequences of questions and lines.
+// One run of a program: the console, the input file, the files the run
+// writes, and every way a run ends. `main` makes the Run and hands it by
+// reference to the dialog, the reading of the input and the report, the way
+// a formatter takes its destination as an argument. Input and output errors
+// end the run here with a diagnostic that names the problem and the file, so
+// the dialogs and reports read as straight sequences of questions and lines.
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "console.h"
+#include "file_lines.h"
 #include "layout.h"
 #include "reader.h"
+#include "replaced_file.h"
 
 // Exit statuses.
 constexpr int ExitRegular = 0;
 constexpr int ExitInputOutputError = 1;
 constexpr int ExitNotComputable = 2;
 
-// `program` names the program in diagnostics.
-void startRun(const char* program);
-// The same on other streams, for harnesses that run a program in process:
-// `onEnd` is called with the exit status instead of leaving the process,
-// and must not return (it may throw back to the harness).
+// The rows of the leading n x n block of a matrix as the reports write them.
+enum class Rows {
+    LowerTriangle,  // row i holds columns 1 to i
+    Full,  // row i holds columns 1 to n
+};
+
+// Called with the exit status instead of leaving the process, for harnesses
+// that run a program in process; it must not return (it may throw back to
+// the harness).
 using RunEndHandler = void (*)(int status);
-void startRun(const char* program, std::FILE* answers, std::FILE* console, std::FILE* errors, RunEndHandler onEnd);
 
-// A write operation to the console (standard output, by the console rule).
-void show(const Layout& layout, std::span<const Value> values = {});
-void show(const Layout& layout, std::initializer_list<Value> values);
-// A write operation to the report file.
-void report(const Layout& layout, std::span<const Value> values = {});
-void report(const Layout& layout, std::initializer_list<Value> values);
+class Run {
+public:
+    // The standard streams; the end of the run leaves the process.
+    // `program` names the program in diagnostics.
+    explicit Run(const char* program);
+    Run(const char* program, std::FILE* answers, std::FILE* console, std::FILE* errors, RunEndHandler onEnd);
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    // Only a run left by a throwing end handler still holds its input.
+    ~Run();
 
-// Answers from standard input.
-std::string answerChars(int w);
-int answerInt(int w);
-void answerFreeForm(std::span<const Target> targets);
-double answerReal();
+    // A write operation to the console (standard output, by the console rule).
+    void show(const Layout& layout, std::span<const Value> values = {});
+    void show(const Layout& layout, std::initializer_list<Value> values);
+    // A write operation to the report file.
+    void report(const Layout& layout, std::span<const Value> values = {});
+    void report(const Layout& layout, std::initializer_list<Value> values);
+    // One write operation to the report per row of m, each with `row`.
+    void reportRows(const Layout& row, const TraitMatrix& m, int n, Rows rows);
 
-// Opens the input file and then the report file, by the 15-character names
-// answered in the dialog (a blank name is asked for on the console).
-void openFiles(const std::string& infile, const std::string& outfile);
+    // Answers from standard input.
+    std::string answerChars(int w);
+    int answerInt(int w);
+    void answerFreeForm(std::span<const Target> targets);
+    double answerReal();
 
-// Reads from the input file.
-std::string inputTitle();
-void inputFreeForm(std::span<const Target> targets);
-// The number of traits: one whole number, refused outside 1 .. MaxTraits.
-int inputTraitCount();
+    // Opens the input file and then the report file, by the names answered
+    // in the dialog (a blank name is asked for on the console).
+    void openFiles(const std::string& infile, const std::string& outfile);
 
-// Ends the run: files closed and the report cut after its last line, the
-// closing lines on the error stream, the wait on an interactive console.
-[[noreturn]] void endRun(int status);
-// Writes one line to the error stream, then ends the run with `status`.
-[[noreturn]] void stopWithMessage(const std::string& message, int status);
+    // Reads from the input file.
+    std::string inputTitle();
+    void inputFreeForm(std::span<const Target> targets);
+    // The number of traits: one whole number, refused outside 1 .. MaxTraits.
+    int inputTraitCount();
+
+    // Opens a file the run writes like the report (the report itself is
+    // opened by openFiles): settled with the others at the end, in the order
+    // opened. `role` names it in diagnostics ("report file"). A file that
+    // cannot be opened ends the run.
+    ReplacedFile& openOutput(const std::string& name, const char* role);
+    // Writes bytes to a file of openOutput; a failed write ends the run.
+    void write(ReplacedFile& file, std::string_view bytes);
+
+    // Ends the run: the input closed, the written files committed after a
+    // regular end and discarded after any other, the closing lines on the
+    // error stream, the wait on an interactive console.
+    [[noreturn]] void end(int status);
+    // Writes one line to the error stream, then ends the run with `status`.
+    [[noreturn]] void stop(const std::string& message, int status);
+
+private:
+    // The report and the further files written the same way.
+    static constexpr int MaxOutputs = 4;
+
+    void toStdout(const std::string& bytes);
+    void toStderr(const std::string& line);
+    void diagnose(const std::string& text);
+    [[noreturn]] void fail(const std::string& text);
+    [[noreturn]] void failRead(const ReadResult& r, const FileLines& source, const std::string& where,
+                               const std::string& ended);
+    void checkConsole(const ReadResult& r);
+    void checkInput(const ReadResult& r);
+    std::string askFileName(int unit);
+    bool settleOutputs(bool regular);
+
+    const char* program;
+    std::FILE* answersIn;
+    std::FILE* consoleOut;
+    std::FILE* errorsOut;
+    RunEndHandler endHandler;
+    ConsoleState console;
+    FileLines answers;
+    FileLines input;
+    std::FILE* inputFile = nullptr;
+    std::string inputName;
+    std::array<ReplacedFile, MaxOutputs> outputs;
+    int outputCount = 0;
+    ReplacedFile* reportFile = nullptr;
+    bool ending = false;
+};

@@ -186,7 +186,7 @@ TEST(BendsearchAgainstLapack, FirstFactorReachingTheRequiredValue)
             }
         c.required = required;
         outcome = BendOutcome{};
-        bendsearch(c, work, outcome);
+        ASSERT_EQ(bendsearch(c, work, outcome), SearchStatus::Ok);
 
         const int gotTrial = static_cast<int>(std::lround(outcome.factor / BendStep));
         ASSERT_EQ(outcome.factor, BendStep * gotTrial) << "factor is not one product BendStep x k";

@@ -155,7 +155,7 @@ TEST_P(Bendsearch, FirstTrialThatReachesTheRequiredValue)
     static BendWork work;
     static BendOutcome outcome;
     outcome = BendOutcome{};
-    bendsearch(c, work, outcome);
+    ASSERT_EQ(bendsearch(c, work, outcome), SearchStatus::Ok) << sc.name;
 
     EXPECT_EQ(outcome.factor, BendStep * sc.wantTrial) << sc.name;
     EXPECT_EQ(outcome.missed, sc.wantMissed) << sc.name;
@@ -187,7 +187,7 @@ TEST(Bendsearch, TrialMatrixIsTheFullMixWithTheScaledReference)
     c.required = 100;
     static BendWork work;
     static BendOutcome outcome;
-    bendsearch(c, work, outcome);
+    ASSERT_EQ(bendsearch(c, work, outcome), SearchStatus::Ok);
     EXPECT_TRUE(outcome.missed);
     EXPECT_EQ(outcome.factor, 1.0);
     const double s = (work.product(1, 1) + work.product(2, 2)) / 2;
@@ -197,6 +197,43 @@ TEST(Bendsearch, TrialMatrixIsTheFullMixWithTheScaledReference)
             EXPECT_EQ(outcome.bent(i, j), 0.0 * c.orig(i, j) + s * c.ref(i, j)) << i << "," << j;
     EXPECT_NEAR(outcome.benteig(1), 5.0, 1e-14);
     EXPECT_NEAR(outcome.benteig(2), 5.0 / 3.0, 1e-14);
+}
+
+// A search that cannot be made says why, and the reference is solved before
+// it is inverted: a zero reference is both unsolvable and singular, and its
+// failed eigen solution is what the program reports.
+struct StopCase {
+    const char* name;
+    TraitMatrix orig;
+    TraitMatrix ref;
+    SearchStatus want;
+};
+
+TraitMatrix ones2()
+{
+    TraitMatrix m;
+    m(1, 1) = m(1, 2) = m(2, 1) = m(2, 2) = 1.0;
+    return m;
+}
+
+TEST(Bendsearch, StatusOfASearchThatCannotBeMade)
+{
+    static const StopCase cases[] = {
+        {"singular reference", diagonal({4.0, 2.0}), ones2(), SearchStatus::SingularReference},
+        {"zero reference", diagonal({4.0, 2.0}), TraitMatrix{}, SearchStatus::EigenFailed},
+        {"not-a-number in the original", diagonal({NaN, 2.0}), identity(2), SearchStatus::NotFinite},
+        {"infinity in the reference", diagonal({4.0, 2.0}), diagonal({1.0, Inf}), SearchStatus::NotFinite},
+    };
+    for (const StopCase& sc : cases) {
+        static BendCase c;
+        c.n = 2;
+        c.orig = sc.orig;
+        c.ref = sc.ref;
+        c.required = 0.1;
+        static BendWork work;
+        static BendOutcome outcome;
+        EXPECT_EQ(bendsearch(c, work, outcome), sc.want) << sc.name;
+    }
 }
 
 }  // namespace

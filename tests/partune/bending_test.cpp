@@ -5,7 +5,6 @@
 
 #include "partune/bending.h"
 #include "partune/parameters.h"
-#include "textio/run.h"
 #include "two_traits.h"
 
 namespace {
@@ -201,8 +200,8 @@ TEST(Optsearch, AllZeroWeightsFallBackToFactorZero)
         c.weights(i) = 0.0;
     static Bent b;
     parinputs(c, b.w);
-    parmeanscale(c, b.w);
-    EXPECT_FALSE(optsearch(c, b.w, b.out));
+    ASSERT_EQ(parmeanscale(c, b.w), ParStatus::Ok);
+    EXPECT_EQ(optsearch(c, b.w, b.out), ParStatus::NoValidAccuracy);
     for (double a : b.w.accuracy)
         ASSERT_TRUE(std::isnan(a));
     EXPECT_EQ(b.out.factor, 0.0);
@@ -245,7 +244,7 @@ TEST(Optsearch, NegativeAggregateVarianceIsRaisedToItsFloor)
         ASSERT_FALSE(std::isnan(a));
 }
 
-TEST(OptsearchDeathTest, SingularTrialPhenotypicMatrixEndsTheRun)
+TEST(Optsearch, SingularTrialPhenotypicMatrixStopsTheSearch)
 {
     // vcg = -vce: every trial's phenotypic matrix is 0.
     ParCase c;
@@ -257,7 +256,7 @@ TEST(OptsearchDeathTest, SingularTrialPhenotypicMatrixEndsTheRun)
     c.vcg(1, 1) = -1.0;
     c.vce(1, 1) = 1.0;
     static Bent b;
-    EXPECT_EXIT(parbend(c, b.w, b.out), testing::ExitedWithCode(ExitNotComputable), "Program Completed");
+    EXPECT_EQ(parbend(c, b.w, b.out), ParStatus::Singular);
 }
 
 }  // namespace

@@ -153,6 +153,22 @@ ReadResult store(const Target& target, std::string_view token)
     return {};
 }
 
+ReadResult stoppedAt(ReadResult r, std::size_t next)
+{
+    r.at = next;
+    return r;
+}
+
+// The last variable filled from the token that ends before position k:
+// notes a comma straight after the number and a digit straight after it.
+ReadResult filledAll(const std::string& line, std::size_t k, std::size_t count)
+{
+    ReadResult r;
+    r.at = count;
+    r.commaDigitAfterLast = k + 1 < line.size() && line[k] == ',' && isDigit(line[k + 1]);
+    return r;
+}
+
 }  // namespace
 
 ReadResult readFreeForm(LineSource& source, std::span<const Target> targets)
@@ -163,7 +179,7 @@ ReadResult readFreeForm(LineSource& source, std::span<const Target> targets)
     std::string line;
     while (next < targets.size()) {
         if (!source.nextLine(line))
-            return endOf(source);
+            return stoppedAt(endOf(source), next);
         std::size_t k = 0;
         while (k < line.size() && next < targets.size()) {
             char c = line[k];
@@ -179,20 +195,22 @@ ReadResult readFreeForm(LineSource& source, std::span<const Target> targets)
                 continue;
             }
             if (c == '/')
-                return {};
+                return stoppedAt({}, next);
             std::size_t start = k;
             while (k < line.size() && !endsToken(line[k]))
                 ++k;
             std::string_view token(line.data() + start, k - start);
             if (token.find_first_of("'\"") != std::string_view::npos)
-                return bad(token, "is a quoted text where a number is expected");
+                return stoppedAt(bad(token, "is a quoted text where a number is expected"), next);
             commaIsNull = false;
 
             std::size_t star = token.find('*');
             if (star == std::string_view::npos) {
                 if (ReadResult r = store(targets[next], token); r.status != ReadStatus::Ok)
-                    return r;
+                    return stoppedAt(r, next);
                 ++next;
+                if (next == targets.size())
+                    return filledAll(line, k, next);
                 continue;
             }
             // r*v stands for r values v, r* for r null values.
@@ -201,20 +219,22 @@ ReadResult readFreeForm(LineSource& source, std::span<const Target> targets)
             std::size_t repeat = 0;
             for (char d : count) {
                 if (!isDigit(d))
-                    return bad(token, "has a repeat count that is not a whole number");
+                    return stoppedAt(bad(token, "has a repeat count that is not a whole number"), next);
                 repeat = repeat * 10 + static_cast<std::size_t>(d - '0');
                 if (repeat > targets.size())
                     repeat = targets.size() + 1;  // more than can be used
             }
             if (count.empty() || repeat == 0)
-                return bad(token, "has a repeat count that is not a whole number");
+                return stoppedAt(bad(token, "has a repeat count that is not a whole number"), next);
             for (std::size_t r = 0; r < repeat && next < targets.size(); ++r, ++next)
                 if (!value.empty())
                     if (ReadResult res = store(targets[next], value); res.status != ReadStatus::Ok)
-                        return res;
+                        return stoppedAt(res, next);
+            if (next == targets.size() && !value.empty())
+                return filledAll(line, k, next);
         }
     }
-    return {};
+    return stoppedAt({}, next);
 }
 
 ReadResult readAnswerChars(LineSource& source, int w, std::string& answer)

@@ -53,6 +53,14 @@ struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
     std::string token;  // the offending token, for BadToken
     std::string why;  // what is wrong with it
+    // Free-form reads: the index (from 0) of the variable the read was
+    // filling when it failed or ended; the number of variables for a read
+    // that filled them all.
+    std::size_t at = 0;
+    // Free-form reads: the last variable was filled from a number that a
+    // comma and a digit follow directly, as in 0,5; the rest of the line is
+    // dropped, so the caller may want to say that a comma ends a number.
+    bool commaDigitAfterLast = false;
 };
 
 // One free-form read: starts on a new line and fills the targets in order;

@@ -131,6 +131,66 @@ TEST(FreeFormRead, LongTokensAndLinesAreReadWhole)
     EXPECT_LT(r.token.size(), 64u);  // the diagnostic shows only its start
 }
 
+// Where a read stopped, for diagnostics that say which value was being read.
+struct StopCase {
+    const char* name;
+    Lines lines;
+    ReadStatus status;
+    std::size_t at;
+};
+
+const StopCase stopCases[] = {
+    {"all filled", {"1 2 3"}, ReadStatus::Ok, 3},
+    {"the source ends before the third", {"1 2"}, ReadStatus::EndOfSource, 2},
+    {"the source ends before any", {""}, ReadStatus::EndOfSource, 0},
+    {"a bad second value", {"1 x 3"}, ReadStatus::BadToken, 1},
+    {"a bad value on a later line", {"1", "2 y"}, ReadStatus::BadToken, 2},
+    {"a bad value inside a repeat", {"1 2*z"}, ReadStatus::BadToken, 1},
+    {"a quoted text", {"'a'"}, ReadStatus::BadToken, 0},
+    {"a slash", {"1 /"}, ReadStatus::Ok, 1},
+};
+
+TEST(FreeFormRead, SaysWhichVariableItStoppedAt)
+{
+    for (const StopCase& c : stopCases) {
+        StringLines source(c.lines);
+        double v[3] = {};
+        Target t[3] = {realTarget(v[0]), realTarget(v[1]), realTarget(v[2])};
+        ReadResult r = readFreeForm(source, t);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.at, c.at) << c.name;
+    }
+}
+
+// A decimal comma: the number before it is read and the rest dropped, and
+// the read tells so when a digit follows the comma directly.
+struct CommaCase {
+    const char* line;
+    int count;
+    double first;
+    bool want;
+};
+
+const CommaCase commaCases[] = {
+    {"0,1", 1, 0, true},     {"0,5 ", 1, 0, true},  {"2*0,5", 1, 0, true},  {"1,5,6", 2, 1, true},
+    {"0, 1", 1, 0, false},   {"0 ,1", 1, 0, false}, {"0,-1", 1, 0, false},  {"1,", 1, 1, false},
+    {"0.5", 1, 0.5, false},  {",5", 1, -1, false},  {"/,5", 1, -1, false},  {"1,5", 2, 1, false},
+    {"2*,5", 1, -1, false},
+};
+
+TEST(FreeFormRead, TellsOfADigitAfterACommaThatEndedTheLastNumber)
+{
+    for (const CommaCase& c : commaCases) {
+        StringLines source({c.line});
+        double v[2] = {-1, -1};
+        Target t[2] = {realTarget(v[0]), realTarget(v[1])};
+        ReadResult r = readFreeForm(source, std::span<const Target>(t, static_cast<std::size_t>(c.count)));
+        ASSERT_EQ(r.status, ReadStatus::Ok) << c.line;
+        EXPECT_EQ(v[0], c.first) << c.line;
+        EXPECT_EQ(r.commaDigitAfterLast, c.want) << c.line;
+    }
+}
+
 struct IntAnswerCase {
     const char* line;
     int want;

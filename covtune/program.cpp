@@ -18,7 +18,10 @@ const Layout singularLine{skip(1), text("MATRIX SINGULAER!")};
         run.show(singularLine);
         run.end(ExitNotComputable);
     case SearchStatus::NotFinite:
+    case SearchStatus::TooLarge:
         run.stop("stop: matrix holds values too large or not finite!", ExitNotComputable);
+    case SearchStatus::TooSmall:
+        run.stop("stop: matrix holds values too small!", ExitNotComputable);
     case SearchStatus::EigenFailed:
     case SearchStatus::Ok:
         break;

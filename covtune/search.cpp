@@ -25,6 +25,17 @@ bool magnitudesFinite(const TraitMatrix& a, int n)
     return std::isfinite(sum);
 }
 
+// The largest magnitude of the leading block; called on finite values only.
+double largestMagnitude(const TraitMatrix& a, int n)
+{
+    double largest = 0.0;
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i)
+            if (std::fabs(a(i, j)) > largest)
+                largest = std::fabs(a(i, j));
+    return largest;
+}
+
 // Exchange sort, largest first; a comparison with a NaN is false and
 // exchanges nothing.
 void sortdesc(TraitVector& v, int n)
@@ -44,6 +55,11 @@ int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
 {
     if (!magnitudesFinite(a, n))
         return SolveNotFinite;
+    const double largest = largestMagnitude(a, n);
+    if (largest > LargestSolved)
+        return SolveTooLarge;
+    if (largest < SmallestSolved && largest != 0.0)
+        return SolveTooSmall;
     for (int j = 1; j <= n; ++j)
         for (int i = 1; i <= n; ++i)
             work.copy(i, j) = a(i, j);
@@ -65,6 +81,10 @@ SearchStatus eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& 
     int status = solvedesc(a, n, work, ev);
     if (status == SolveNotFinite)
         return SearchStatus::NotFinite;
+    if (status == SolveTooLarge)
+        return SearchStatus::TooLarge;
+    if (status == SolveTooSmall)
+        return SearchStatus::TooSmall;
     // The same outcome whichever stage of eigen failed.
     if (status != SolveOk)
         return SearchStatus::EigenFailed;

@@ -30,10 +30,17 @@ constexpr int SolveOk = 0;
 // A matrix holding an infinity or a not-a-number, or whose magnitudes add up
 // to an infinity, is not handed to eigen: its balancing would never end.
 constexpr int SolveNotFinite = -1;
+// A matrix whose largest magnitude lies beyond LargestSolved or, not being
+// all zeros, below SmallestSolved: the solver's squares and products of
+// such values overflow or underflow, and its eigenvalues would be wrong.
+constexpr int SolveTooLarge = -2;
+constexpr int SolveTooSmall = -3;
+constexpr double LargestSolved = 0x1p450;
+constexpr double SmallestSolved = 0x1p-450;
 
 // The eigenvalues of the leading n x n block of a, real parts, largest
-// first, into ev; a is not changed. Returns SolveOk, SolveNotFinite, or the
-// non-zero status of eigen.
+// first, into ev; a is not changed. Returns SolveOk, SolveNotFinite,
+// SolveTooLarge, SolveTooSmall, or the non-zero status of eigen.
 int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
 
 // Why the search could not be made; the program ends the run with the
@@ -41,6 +48,8 @@ int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
 enum class SearchStatus {
     Ok,
     NotFinite,  // a matrix held an infinity or not-a-number, or its magnitudes overflow
+    TooLarge,  // a matrix held a magnitude above LargestSolved
+    TooSmall,  // a matrix not all zeros held no magnitude as large as SmallestSolved
     EigenFailed,  // eigen gave a non-zero status
     SingularReference,  // minv found ref singular
 };

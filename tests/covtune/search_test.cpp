@@ -3,6 +3,7 @@
 // taken, the missed flag and the not-a-number that never sets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,6 +86,12 @@ const FiniteCase finiteCases[] = {
     {"not a number", 1.0, NaN, SolveNotFinite},
     {"magnitudes overflow", 1e308, 1e308, SolveNotFinite},
     {"negative magnitudes overflow", -1e308, 1e308, SolveNotFinite},
+    {"sums finite, but far too large", 1e307, 1.0, SolveTooLarge},
+    {"one value just above the largest bound", 1.0, std::nextafter(0x1p450, Inf), SolveTooLarge},
+    {"one negative value above the largest bound", 1.0, -0x1p451, SolveTooLarge},
+    {"every value below the smallest bound", 0x1p-451, 0x1p-451, SolveTooSmall},
+    {"the largest just below the smallest bound", 0x1p-460, -std::nextafter(0x1p-450, 0.0), SolveTooSmall},
+    {"subnormal values", 4.9e-324, 4.9e-324, SolveTooSmall},
 };
 
 class SolvedescFinite : public testing::TestWithParam<FiniteCase> {};
@@ -105,15 +112,26 @@ TEST_P(SolvedescFinite, RefusedBeforeEigen)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SolvedescFinite, testing::ValuesIn(finiteCases));
 
-TEST(Solvedesc, LargeMagnitudesThatStillAddUpAreSolved)
+TEST(Solvedesc, LargestMagnitudesOnTheBoundsAreSolved)
 {
-    // 1.5e308 in all: just below the largest double.
-    TraitMatrix a = diagonal({5e307, -5e307, 5e307});
-    EigenWork work;
-    TraitVector ev;
-    ASSERT_EQ(solvedesc(a, 3, work, ev), SolveOk);
-    EXPECT_EQ(ev(1), 5e307);
-    EXPECT_EQ(ev(3), -5e307);
+    // Only the largest magnitude counts: smaller values beside it may lie
+    // below the smallest bound, and a zero matrix goes to eigen as it is.
+    struct Bounds {
+        double d1, d2, d3;
+    };
+    const Bounds cases[] = {
+        {0x1p450, -0x1p450, 0x1p-500},
+        {-0x1p-450, 0x1p-460, 0x1p-451},
+        {0x1p-450, 0.0, 4.9e-324},
+    };
+    for (const Bounds& b : cases) {
+        TraitMatrix a = diagonal({b.d1, b.d2, b.d3});
+        EigenWork work;
+        TraitVector ev;
+        ASSERT_EQ(solvedesc(a, 3, work, ev), SolveOk) << b.d1;
+        EXPECT_EQ(ev(1), std::max({b.d1, b.d2, b.d3})) << b.d1;
+        EXPECT_EQ(ev(3), std::min({b.d1, b.d2, b.d3})) << b.d1;
+    }
 }
 
 TEST(Solvedesc, OnlyTheLeadingBlockIsLookedAt)
@@ -223,6 +241,10 @@ TEST(Bendsearch, StatusOfASearchThatCannotBeMade)
         {"zero reference", diagonal({4.0, 2.0}), TraitMatrix{}, SearchStatus::EigenFailed},
         {"not-a-number in the original", diagonal({NaN, 2.0}), identity(2), SearchStatus::NotFinite},
         {"infinity in the reference", diagonal({4.0, 2.0}), diagonal({1.0, Inf}), SearchStatus::NotFinite},
+        {"original above 2^450", diagonal({0x1p451, 2.0}), identity(2), SearchStatus::TooLarge},
+        {"reference above 2^450", diagonal({4.0, 2.0}), diagonal({1.0, -0x1p451}), SearchStatus::TooLarge},
+        {"original below 2^-450", diagonal({0x1p-451, 0x1p-452}), identity(2), SearchStatus::TooSmall},
+        {"reference below 2^-450", diagonal({4.0, 2.0}), diagonal({0x1p-451, 0x1p-451}), SearchStatus::TooSmall},
     };
     for (const StopCase& sc : cases) {
         static BendCase c;
@@ -234,6 +256,59 @@ TEST(Bendsearch, StatusOfASearchThatCannotBeMade)
         static BendOutcome outcome;
         EXPECT_EQ(bendsearch(c, work, outcome), sc.want) << sc.name;
     }
+}
+
+// The growth example: five traits, a reference that is not the identity,
+// and the required value 0.1 reached at factor 0.722.
+void growthCase(BendCase& c, double scale)
+{
+    const double orig[] = {0.850, 2.427, 16.400, 3.134, 23.778, 38.200, 4.493, 7.894, 54.217, 95.000,
+                           0.446, 5.224, 8.471, -6.286, 2.600};
+    const double ref[] = {1.900, 2.549, 38.000, 3.092, 33.185, 80.500, 3.995, 26.799, 65.010, 210.000,
+                          0.340, 7.612, 12.188, 7.158, 6.100};
+    c = BendCase{};
+    c.n = 5;
+    int k = 0;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= i; ++j, ++k) {
+            c.orig(i, j) = c.orig(j, i) = orig[k] * scale;
+            c.ref(i, j) = c.ref(j, i) = ref[k];
+        }
+    c.required = 0.1 * scale;
+}
+
+TEST(Bendsearch, ScalingByAPowerOfTwoWithinTheBoundsChangesNoFactor)
+{
+    static BendCase c;
+    static BendWork work;
+    static BendOutcome plain, scaled;
+    growthCase(c, 1.0);
+    ASSERT_EQ(bendsearch(c, work, plain), SearchStatus::Ok);
+    ASSERT_EQ(plain.factor, BendStep * 722);
+    for (double scale : {0x1p440, 0x1p-440}) {
+        growthCase(c, scale);
+        scaled = BendOutcome{};
+        ASSERT_EQ(bendsearch(c, work, scaled), SearchStatus::Ok) << scale;
+        EXPECT_EQ(scaled.factor, plain.factor) << scale;
+        EXPECT_FALSE(scaled.missed) << scale;
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_EQ(scaled.refeig(i), plain.refeig(i)) << scale << " " << i;
+            EXPECT_EQ(scaled.origeig(i), plain.origeig(i) * scale) << scale << " " << i;
+            EXPECT_EQ(scaled.benteig(i), plain.benteig(i) * scale) << scale << " " << i;
+        }
+    }
+}
+
+TEST(Solvedesc, ScalingByAPowerOfTwoBeyondTheBoundsIsRefused)
+{
+    static BendCase c;
+    EigenWork work;
+    TraitVector ev;
+    growthCase(c, 0x1p460);
+    EXPECT_EQ(solvedesc(c.ref, 5, work, ev), SolveOk);
+    EXPECT_EQ(solvedesc(c.orig, 5, work, ev), SolveTooLarge);
+    growthCase(c, 0x1p-460);
+    EXPECT_EQ(solvedesc(c.orig, 5, work, ev), SolveTooSmall);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // covtune's questions in their order and its input file: title, number of
 // traits, the original and the reference lower triangles. No answer is
-// checked for its range; the required value goes on exactly as typed.
+// checked for its range; the required value goes on exactly as typed, but a
+// not-a-number, which no trial could ever reach, is asked for again.
 #include "dialog.h"
+
+#include <cmath>
 
 namespace {
 
@@ -17,6 +20,7 @@ const Layout explanation5{skip(5), text("(For index selection purposes a value o
 const Layout explanation6{skip(5), text("seems to be a good choice from experience).")};
 const Layout requiredQuestion{newline(), skip(5), text("Required value for smallest eigenvalue")};
 const Layout requiredPrompt{skip(5), text("of VC-matrix after bending?              -->  ")};
+const Layout requiredRefused{skip(5), text("Required value must be a number!")};
 
 }  // namespace
 
@@ -34,9 +38,15 @@ void covdialog(Run& run, BendCase& c)
     run.show(explanation4);
     run.show(explanation5);
     run.show(explanation6);
-    run.show(requiredQuestion);
-    run.show(requiredPrompt);
-    c.required = run.answerReal();
+    // Infinities are accepted: they are compared like any other value.
+    for (;;) {
+        run.show(requiredQuestion);
+        run.show(requiredPrompt);
+        c.required = run.answerReal();
+        if (!std::isnan(c.required))
+            break;
+        run.show(requiredRefused);
+    }
 }
 
 void readcase(Run& run, BendCase& c)

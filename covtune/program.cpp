@@ -41,5 +41,9 @@ void runCovtune(Run& run)
     if (SearchStatus status = bendsearch(c, work, outcome); status != SearchStatus::Ok)
         endNotComputable(run, status);
     covreport(run, c, outcome);
+    // The hint lines stand at the end of the report; the error stream says
+    // so too, for whoever only looks at the console. The status stays 0.
+    if (outcome.missed)
+        run.stop("note: no bending factor reached the required value; see the hint in the report.", ExitRegular);
     run.end(ExitRegular);
 }

@@ -50,6 +50,7 @@ struct ParWork {
     TraitMatrix row;  // a vector transposed: 1 x n, elements 30 apart
     TraitMatrix rowProduct;  // the row times an n x n matrix
     TraitVector scalar;  // a 1 x 1 product in element 1
+    TraitMatrix cholesky;  // the factor of the test whether adjgen is positive definite
     std::array<double, BendTrials> accuracy{};  // entry k: trial factor BendStep x k
 };
 

@@ -4,6 +4,7 @@
 
 #include "bending.h"
 #include "dialog.h"
+#include "matrix/matrix.h"
 #include "report.h"
 
 namespace {
@@ -33,5 +34,10 @@ void runPartune(Run& run)
         break;
     }
     parreport(run, c, work.vca, work.vcp, outcome);
+    // Bending by the factor chosen need not give a positive definite
+    // matrix; the report is written all the same, and the error stream
+    // says so. The status stays 0.
+    if (!posdef(outcome.adjgen, c.n, work.cholesky))
+        run.stop("note: the adjusted additive genetic VC-matrix is not positive definite.", ExitRegular);
     run.end(ExitRegular);
 }

@@ -42,7 +42,7 @@ void covdialog(Run& run, BendCase& c)
     for (;;) {
         run.show(requiredQuestion);
         run.show(requiredPrompt);
-        c.required = run.answerReal();
+        run.answerReal(c.required);
         if (!std::isnan(c.required))
             break;
         run.show(requiredRefused);

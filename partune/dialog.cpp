@@ -39,10 +39,11 @@ void pardialog(Run& run, ParCase& c)
     run.show(crFullsib);
     run.show(crAnimal);
     // The computation divides by cr; written as !(cr > 0) so that a
-    // not-a-number is refused too.
+    // not-a-number is refused too. A refused value stays in its variable, so
+    // a null answer or a slash after it is refused again; so for the factor.
     for (;;) {
         run.show(crPrompt);
-        c.cr = run.answerReal();
+        run.answerReal(c.cr);
         if (c.cr > 0)
             break;
         run.show(crRefused);
@@ -62,7 +63,7 @@ void pardialog(Run& run, ParCase& c)
         for (;;) {
             run.show(factorQuestion);
             run.show(factorPrompt);
-            c.factor = run.answerReal();
+            run.answerReal(c.factor);
             if (c.factor >= 0 && c.factor <= 1)  // false for a not-a-number
                 break;
             run.show(factorRefused);
@@ -92,7 +93,7 @@ void askweights(Run& run, ParCase& c)
         run.show(individualWeights);
         for (int i = 1; i <= c.n; ++i) {
             run.show(weightPrompt, {i});
-            c.weights(i) = run.answerReal();
+            run.answerReal(c.weights(i));
         }
     } else {
         for (int i = 1; i <= c.n; ++i)

@@ -47,6 +47,8 @@ std::string trimmedName(const std::string& answer)
     return end == std::string::npos ? std::string() : answer.substr(0, end + 1);
 }
 
+const Layout decimalCommaNote{skip(5), text("Note: a comma ends a number here; write decimals with a point.")};
+
 bool isFolder(std::FILE* f)
 {
     struct stat st {};
@@ -188,12 +190,13 @@ int Run::answerInt(int w)
 
 void Run::answerFreeForm(std::span<const Target> targets) { checkConsole(readFreeForm(answers, targets)); }
 
-double Run::answerReal()
+void Run::answerReal(double& v)
 {
-    double v = 0;
     Target t = realTarget(v);
-    answerFreeForm(std::span<const Target>(&t, 1));
-    return v;
+    ReadResult r = readFreeForm(answers, std::span<const Target>(&t, 1));
+    checkConsole(r);
+    if (r.commaDigitAfterLast)
+        show(decimalCommaNote);
 }
 
 void Run::openFiles(const std::string& infile, const std::string& outfile)

@@ -59,7 +59,10 @@ public:
     std::string answerChars(int w);
     int answerInt(int w);
     void answerFreeForm(std::span<const Target> targets);
-    double answerReal();
+    // One free-form real into v: a null value or a slash leaves v as it
+    // was. When a comma and a digit follow the number directly (0,5), the
+    // number read is kept and the console notes that a comma ends it.
+    void answerReal(double& v);
 
     // Opens the input file and then the report file, by the names answered
     // in the dialog (a blank name is asked for on the console).

@@ -53,8 +53,8 @@ void readcase(Run& run, BendCase& c)
 {
     c.title = run.inputTitle();
     c.n = run.inputTraitCount();
-    run.inputFreeForm(lowerTriangleTargets(c.orig, c.n));
-    run.inputFreeForm(lowerTriangleTargets(c.ref, c.n));
+    run.inputLowerTriangle(c.orig, c.n, "Original VC-matrix");
+    run.inputLowerTriangle(c.ref, c.n, "Reference VC-matrix");
     mirrorLower(c.orig, c.n);
     mirrorLower(c.ref, c.n);
 }

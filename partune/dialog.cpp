@@ -75,10 +75,10 @@ void readpar(Run& run, ParCase& c)
 {
     c.title = run.inputTitle();
     c.n = run.inputTraitCount();
-    run.inputFreeForm(lowerTriangleTargets(c.vcg, c.n));
-    run.inputFreeForm(lowerTriangleTargets(c.vce, c.n));
+    run.inputLowerTriangle(c.vcg, c.n, "Additive genetic VC-matrix");
+    run.inputLowerTriangle(c.vce, c.n, "Residual VC-matrix");
     if (c.procedure == OptimizedProcedure)
-        run.inputFreeForm(lowerTriangleTargets(c.prior, c.n));
+        run.inputLowerTriangle(c.prior, c.n, "Prior matrix for genetic parameters");
     mirrorLower(c.vcg, c.n);
     mirrorLower(c.vce, c.n);
     mirrorLower(c.prior, c.n);

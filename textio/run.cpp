@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,10 +116,10 @@ void Run::checkConsole(const ReadResult& r)
         failRead(r, answers, "console (standard input)", "the input ended while an answer was expected");
 }
 
-void Run::checkInput(const ReadResult& r)
+void Run::checkInput(const ReadResult& r, const std::string& reading)
 {
     if (r.status != ReadStatus::Ok)
-        failRead(r, input, "input file " + quoted(inputName),
+        failRead(r, input, "input file " + quoted(inputName) + " (reading " + reading + ")",
                  "the file ended after line " + std::to_string(input.lineNumber()) + ", before all values were read");
 }
 
@@ -239,17 +240,28 @@ void Run::write(ReplacedFile& file, std::string_view bytes)
 std::string Run::inputTitle()
 {
     std::string title;
-    checkInput(readTitle(input, title));
+    checkInput(readTitle(input, title), "the title");
     return title;
 }
 
-void Run::inputFreeForm(std::span<const Target> targets) { checkInput(readFreeForm(input, targets)); }
+void Run::inputLowerTriangle(TraitMatrix& m, int n, const std::string& name)
+{
+    std::vector<Target> targets = lowerTriangleTargets(m, n);
+    ReadResult r = readFreeForm(input, targets);
+    if (r.status == ReadStatus::Ok)
+        return;
+    // Row i holds the values i(i-1)/2 to i(i+1)/2 - 1, counted from 0.
+    std::size_t row = 1;
+    while (row * (row + 1) / 2 <= r.at)
+        ++row;
+    checkInput(r, "row " + std::to_string(row) + " of the " + name);
+}
 
 int Run::inputTraitCount()
 {
     int n = 0;
     Target t = intTarget(n);
-    inputFreeForm(std::span<const Target>(&t, 1));
+    checkInput(readFreeForm(input, std::span<const Target>(&t, 1)), "the number of traits");
     if (n < 1 || n > MaxTraits)
         fail("input file " + quoted(inputName) + ": the number of traits is " + std::to_string(n) + "; it must be 1 to " +
              std::to_string(MaxTraits));

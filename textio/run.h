@@ -70,7 +70,10 @@ public:
 
     // Reads from the input file.
     std::string inputTitle();
-    void inputFreeForm(std::span<const Target> targets);
+    // The lower triangle of the leading n x n block of m, row by row. A
+    // diagnostic names the matrix by `name` (the report's name for it) and
+    // the row that was being read.
+    void inputLowerTriangle(TraitMatrix& m, int n, const std::string& name);
     // The number of traits: one whole number, refused outside 1 .. MaxTraits.
     int inputTraitCount();
 
@@ -100,7 +103,8 @@ private:
     [[noreturn]] void failRead(const ReadResult& r, const FileLines& source, const std::string& where,
                                const std::string& ended);
     void checkConsole(const ReadResult& r);
-    void checkInput(const ReadResult& r);
+    // `reading` says what was being read: "the title", "row 2 of the ...".
+    void checkInput(const ReadResult& r, const std::string& reading);
     std::string askFileName(int unit);
     bool settleOutputs(bool regular);
 

@@ -1,9 +1,12 @@
 // Answers read as reals through the run: a null value or a slash keeps the
-// variable's value, and a decimal comma is noted on the console.
+// variable's value, and a decimal comma is noted on the console. Input file
+// diagnostics say what was being read: the title, the count, which row.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "textio/run.h"
 
@@ -100,6 +103,59 @@ TEST(RunAnswerReal, AnEndOfTheAnswersEndsTheRunAndKeepsTheValue)
         EXPECT_EQ(e.status, ExitInputOutputError);
     }
     EXPECT_EQ(v, 0.75);
+}
+
+// An input file of three traits read as the programs read it: the title,
+// the number of traits, then two lower triangles named as in a report.
+struct InputCase {
+    const char* name;
+    const char* content;
+    const char* want;  // the diagnostic after "test: input file '...' "
+};
+
+const InputCase inputCases[] = {
+    {"empty file", "", "(reading the title): the file ended after line 0, before all values were read"},
+    {"title only", "T\n", "(reading the number of traits): the file ended after line 1, before all values were read"},
+    {"count not whole", "T\n3.0\n", "(reading the number of traits), line 2: '3.0' is not a valid whole number"},
+    {"first value bad", "T\n3\nx\n", "(reading row 1 of the First matrix), line 3: 'x' is not a valid number"},
+    {"last value of row 2 bad", "T\n3\n1\n2 y\n", "(reading row 2 of the First matrix), line 4: 'y' is not a valid number"},
+    {"first value of row 3 bad", "T\n3\n1 2 3 z\n", "(reading row 3 of the First matrix), line 3: 'z' is not a valid number"},
+    {"ends in row 3", "T\n3\n1\n2 3\n4\n", "(reading row 3 of the First matrix): the file ended after line 5, before all values were read"},
+    {"ends in the second matrix", "T\n3\n1 2 3 4 5 6\n1\n",
+     "(reading row 2 of the Second matrix): the file ended after line 4, before all values were read"},
+    {"bad in the last row of the second", "T\n3\n6*1\n5*1 '1'\n",
+     "(reading row 3 of the Second matrix), line 4: ''1'' is a quoted text where a number is expected"},
+};
+
+TEST(RunInput, DiagnosticsSayWhatWasBeingRead)
+{
+    char folder[] = "/tmp/run-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string in = std::string(folder) + "/in.dat";
+    const std::string out = std::string(folder) + "/out.txt";
+    for (const InputCase& c : inputCases) {
+        std::FILE* f = std::fopen(in.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.content, f);
+        std::fclose(f);
+        RunOn on("");
+        static TraitMatrix first, second;
+        try {
+            on.run.openFiles(in, out);
+            on.run.inputTitle();
+            const int n = on.run.inputTraitCount();
+            on.run.inputLowerTriangle(first, n, "First matrix");
+            on.run.inputLowerTriangle(second, n, "Second matrix");
+            ADD_FAILURE() << c.name << ": the file was read whole";
+        } catch (const Ended& e) {
+            EXPECT_EQ(e.status, ExitInputOutputError) << c.name;
+        }
+        const std::string want = "test: input file '" + in + "' " + c.want + "\n";
+        EXPECT_EQ(contents(on.errors).substr(0, want.size()), want) << c.name;
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

@@ -23,28 +23,20 @@ void copyBlock(const TraitMatrix& from, TraitMatrix& to, int n)
 }
 
 // eigen and eigenvalues take the same arguments.
-using Solver = int (*)(int radix, int ld, int n, TraitMatrix& mat, TraitVector& scale, TraitMatrix& vec,
-                       TraitVector& evre, TraitVector& evim, CountVector& cnt, int& low, int& high);
+using Solver = int (*)(int radix, int ld, int n, eigensolver::Workspace& w);
 
 struct Ours {
     Solver solve;
     const TraitMatrix& a;
     int n;
-    TraitMatrix mat;
-    TraitVector scale;
-    TraitMatrix vec;
-    TraitVector evre;
-    TraitVector evim;
-    CountVector cnt;
-    int low = 0;
-    int high = 0;
+    eigensolver::Workspace w;
     Ours(Solver solve, const TraitMatrix& a, int n) : solve(solve), a(a), n(n) {}
     int operator()()
     {
-        copyBlock(a, mat, n);
-        const int status = solve(2, Ld, n, mat, scale, vec, evre, evim, cnt, low, high);
-        benchmark::DoNotOptimize(evre);
-        benchmark::DoNotOptimize(vec);
+        copyBlock(a, w.mat, n);
+        const int status = solve(2, Ld, n, w);
+        benchmark::DoNotOptimize(w.evre);
+        benchmark::DoNotOptimize(w.vec);
         return status;
     }
 };
@@ -114,9 +106,9 @@ void registerEigenBenchmarks()
         const char* jobvr;
     };
     const Pair pairs[] = {
-        {"eigen_vs_dgeev_vectors", eigen, "V"},
-        {"eigen_vs_dgeev_values", eigen, "N"},
-        {"eigenvalues_vs_dgeev_values", eigenvalues, "N"},
+        {"eigen_vs_dgeev_vectors", eigensolver::eigen, "V"},
+        {"eigen_vs_dgeev_values", eigensolver::eigen, "N"},
+        {"eigenvalues_vs_dgeev_values", eigensolver::eigenvalues, "N"},
     };
     for (MatrixKind kind : {MatrixKind::Covariance, MatrixKind::General})
         for (const Pair& p : pairs)

@@ -22,16 +22,6 @@ namespace {
 
 constexpr int Ld = MaxTraits;
 
-// c1 x orig + c2 x ref for trial k, as bendsearch forms it.
-void covtuneTrial(const BendCase& c, double s, int k, TraitMatrix& m)
-{
-    const double f = BendStep * k;
-    const double c1 = 1.0 - f;
-    const double c2 = f * s;
-    for (int j = 1; j <= c.n; ++j)
-        for (int i = 1; i <= c.n; ++i) m(i, j) = c1 * c.orig(i, j) + c2 * c.ref(i, j);
-}
-
 double covtuneScale(const BendCase& c)
 {
     TraitMatrix inverse = c.ref;
@@ -49,7 +39,7 @@ bool covtuneCaseMakesAllTrials(const BendCase& c)
     if (std::isnan(s) || solvedesc(c.ref, c.n, work->eig, ev) != SolveOk) return false;
     TraitMatrix m;
     for (int k = 0; k < BendTrials; ++k) {
-        covtuneTrial(c, s, k, m);
+        bendtrial(c, s, k, m);
         if (solvedesc(m, c.n, work->eig, ev) != SolveOk || ev(c.n) >= c.required) return false;
     }
     return true;
@@ -89,7 +79,7 @@ void covtunePair(benchmark::State& state)
     int failures = 0;
     auto lapack = [&] {
         for (int k = 0; k < BendTrials; ++k) {
-            covtuneTrial(c, s, k, m);
+            bendtrial(c, s, k, m);
             dgeev_("N", "N", &n, m.data(), &ld, wr.data(), wi.data(), &vl, &one, &vr, &one, space.data(), &lwork,
                    &info, 1, 1);
             failures += info != 0;

@@ -51,7 +51,7 @@ void sortdesc(TraitVector& v, int n)
 
 }  // namespace
 
-int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
+int solvedesc(const TraitMatrix& a, int n, eigensolver::Workspace& work, TraitVector& ev)
 {
     if (!magnitudesFinite(a, n))
         return SolveNotFinite;
@@ -62,12 +62,11 @@ int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
         return SolveTooSmall;
     for (int j = 1; j <= n; ++j)
         for (int i = 1; i <= n; ++i)
-            work.copy(i, j) = a(i, j);
+            work.mat(i, j) = a(i, j);
     // Only the real parts are read: the eigenvalue path gives eigen's
     // eigenvalues and status without forming the eigenvectors.
-    int status = eigenvalues(BalancingRadix, MaxTraits, n, work.copy, work.scale, work.vec, work.evre,
-                             work.evim, work.cnt, work.low, work.high);
-    if (status != 0)
+    int status = eigensolver::eigenvalues(BalancingRadix, MaxTraits, n, work);
+    if (status != eigensolver::Solved)
         return status;
     // A complex pair gives its real part twice; the imaginary parts are not used.
     for (int i = 1; i <= n; ++i)
@@ -76,7 +75,7 @@ int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
     return SolveOk;
 }
 
-SearchStatus eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev)
+SearchStatus eigdesc(const TraitMatrix& a, int n, eigensolver::Workspace& work, TraitVector& ev)
 {
     int status = solvedesc(a, n, work, ev);
     if (status == SolveNotFinite)
@@ -89,6 +88,17 @@ SearchStatus eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& 
     if (status != SolveOk)
         return SearchStatus::EigenFailed;
     return SearchStatus::Ok;
+}
+
+double bendtrial(const BendCase& c, double s, int k, TraitMatrix& m)
+{
+    const double f = BendStep * k;
+    const double c1 = 1.0 - f;
+    const double c2 = f * s;
+    for (int j = 1; j <= c.n; ++j)
+        for (int i = 1; i <= c.n; ++i)
+            m(i, j) = c1 * c.orig(i, j) + c2 * c.ref(i, j);
+    return f;
 }
 
 SearchStatus bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome)
@@ -108,13 +118,7 @@ SearchStatus bendsearch(const BendCase& c, BendWork& work, BendOutcome& outcome)
     // The trial matrix is built in outcome.bent: the last trial made is the
     // bent matrix.
     for (int k = 0; k <= LastTrial; ++k) {
-        const double f = BendStep * k;
-        outcome.factor = f;
-        const double c1 = 1.0 - f;
-        const double c2 = f * s;
-        for (int j = 1; j <= n; ++j)
-            for (int i = 1; i <= n; ++i)
-                outcome.bent(i, j) = c1 * c.orig(i, j) + c2 * c.ref(i, j);
+        outcome.factor = bendtrial(c, s, k, outcome.bent);
         if (SearchStatus status = eigdesc(outcome.bent, n, work.eig, outcome.benteig); status != SearchStatus::Ok)
             return status;
         if (k == 0)

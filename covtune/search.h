@@ -6,29 +6,17 @@
 #include "bend_case.h"
 #include "eigensolver/eigensolver.h"
 
-// The arrays the eigenvalue-only pipeline works in and writes; only the
-// real parts are read back.
-struct EigenWork {
-    TraitMatrix copy;  // the matrix handed to the solver, which destroys it
-    TraitVector scale;
-    TraitMatrix vec;  // a second copy of the input, should the full solver be needed
-    TraitVector evre;
-    TraitVector evim;
-    CountVector cnt;
-    int low = 0;
-    int high = 0;
-};
-
 struct BendWork {
     TraitMatrix inverse;  // inverse(ref), inverted in place from a copy
     TraitMatrix product;  // inverse(ref) x orig
-    EigenWork eig;
+    eigensolver::Workspace eig;  // the eigenvalue-only solver's arrays; only evre is read back
 };
 
 // Outcomes of solvedesc besides eigen's own non-zero statuses.
 constexpr int SolveOk = 0;
 // A matrix holding an infinity or a not-a-number, or whose magnitudes add up
-// to an infinity, is not handed to eigen: its balancing would never end.
+// to an infinity, is not handed to the solver: its eigenvalues would not be
+// of use, and the run stops with its own message.
 constexpr int SolveNotFinite = -1;
 // A matrix whose largest magnitude lies beyond LargestSolved or, not being
 // all zeros, below SmallestSolved: the solver's squares and products of
@@ -41,7 +29,7 @@ constexpr double SmallestSolved = 0x1p-450;
 // The eigenvalues of the leading n x n block of a, real parts, largest
 // first, into ev; a is not changed. Returns SolveOk, SolveNotFinite,
 // SolveTooLarge, SolveTooSmall, or the non-zero status of eigen.
-int solvedesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
+int solvedesc(const TraitMatrix& a, int n, eigensolver::Workspace& work, TraitVector& ev);
 
 // Why the search could not be made; the program ends the run with the
 // matching message, before anything reaches the report file.
@@ -54,8 +42,13 @@ enum class SearchStatus {
     SingularReference,  // minv found ref singular
 };
 
+// Trial k of the search into the leading block of m: (1 - f) x orig +
+// f x s x ref for f = BendStep x k, each element formed the same way at every
+// call; returns f.
+double bendtrial(const BendCase& c, double s, int k, TraitMatrix& m);
+
 // solvedesc with its outcome as a SearchStatus.
-SearchStatus eigdesc(const TraitMatrix& a, int n, EigenWork& work, TraitVector& ev);
+SearchStatus eigdesc(const TraitMatrix& a, int n, eigensolver::Workspace& work, TraitVector& ev);
 
 // The whole search; stops at the first eigen solution that cannot be had or
 // at a singular ref, with outcome then incomplete.

@@ -6,6 +6,8 @@
 #include "eigensolver/cells.h"
 #include "eigensolver/eigensolver.h"
 
+namespace eigensolver {
+
 void swap(double& a, double& b)
 {
     const double t = a;
@@ -117,3 +119,5 @@ int balbak(int ld, int n, int low, int high, const TraitVector& scale, TraitMatr
     }
     return 0;
 }
+
+}  // namespace eigensolver

@@ -5,6 +5,8 @@
 
 #include "matrix/trait_matrix.h"
 
+namespace eigensolver {
+
 struct Cells {
     double* base;
     int ld;
@@ -19,3 +21,5 @@ struct ConstCells {
     ConstCells(const TraitMatrix& m, int ld) : base(m.data()), ld(ld) {}
     double operator()(int i, int j) const { return base[(j - 1) * ld + (i - 1)]; }
 };
+
+}  // namespace eigensolver

@@ -1,7 +1,9 @@
-// The eigen driver: runs the six stages in place on the caller's arrays and
-// stops at the first stage that fails, returning 100 x stage + its status.
-// The machine precision is measured at every call, not taken as a constant.
+// The eigen driver: runs the six stages in place on the workspace and stops
+// at the first stage that fails, returning 100 x stage + its code. The
+// machine precision is measured at every call, not taken as a constant.
 #include "eigensolver/eigensolver.h"
+
+namespace eigensolver {
 
 double relprec()
 {
@@ -17,21 +19,22 @@ double relprec()
     return eps;
 }
 
-int eigen(int radix, int ld, int n, TraitMatrix& mat, TraitVector& scale, TraitMatrix& vec,
-          TraitVector& evre, TraitVector& evim, CountVector& cnt, int& low, int& high)
+int eigen(int radix, int ld, int n, Workspace& w)
 {
     const double eps = relprec();
-    int status = balan(ld, n, mat, scale, low, high, radix);
-    if (status != 0) return 100 + status;
-    status = elmhes(ld, n, low, high, mat, cnt);
-    if (status != 0) return 200 + status;
-    status = elmtra(ld, n, low, high, mat, cnt, vec);
-    if (status != 0) return 300 + status;
-    status = hqr2(ld, n, low, high, mat, evre, evim, vec, cnt, eps);
-    if (status != 0) return 400 + status;
-    status = balbak(ld, n, low, high, scale, vec);
-    if (status != 0) return 500 + status;
-    status = normal(ld, n, vec, evim);
-    if (status != 0) return 600 + status;
-    return 0;
+    int code = balan(ld, n, w.mat, w.scale, w.low, w.high, radix);
+    if (code != 0) return stageFailure(Balancing, code);
+    code = elmhes(ld, n, w.low, w.high, w.mat, w.cnt);
+    if (code != 0) return stageFailure(HessenbergReduction, code);
+    code = elmtra(ld, n, w.low, w.high, w.mat, w.cnt, w.vec);
+    if (code != 0) return stageFailure(TransformationMatrix, code);
+    code = hqr2(ld, n, w.low, w.high, w.mat, w.evre, w.evim, w.vec, w.cnt, eps, w.maxIterations);
+    if (code != 0) return stageFailure(QrIteration, code);
+    code = balbak(ld, n, w.low, w.high, w.scale, w.vec);
+    if (code != 0) return stageFailure(BackTransformation, code);
+    code = normal(ld, n, w.vec, w.evim);
+    if (code != 0) return stageFailure(Normalisation, code);
+    return Solved;
 }
+
+}  // namespace eigensolver

@@ -6,6 +6,8 @@
 #include "eigensolver/cells.h"
 #include "eigensolver/eigensolver.h"
 
+namespace eigensolver {
+
 int elmhes(int ld, int n, int low, int high, TraitMatrix& mat, CountVector& cnt)
 {
     const Cells a(mat, ld);
@@ -66,3 +68,5 @@ int elmtra(int ld, int n, int low, int high, const TraitMatrix& mat, const Count
     }
     return 0;
 }
+
+}  // namespace eigensolver

@@ -6,6 +6,8 @@
 #include "eigensolver/cells.h"
 #include "eigensolver/eigensolver.h"
 
+namespace eigensolver {
+
 double comabs(double ar, double ai)
 {
     double x = std::fabs(ar);
@@ -52,3 +54,5 @@ int normal(int ld, int n, TraitMatrix& vec, const TraitVector& evim)
     }
     return 0;
 }
+
+}  // namespace eigensolver

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "eigensolver/cells.h"
-#include "eigensolver/eigensolver.h"
-#include "eigensolver/hqr2_limit.h"
 #include "eigensolver/qr_iteration.h"
+
+namespace eigensolver {
 
 void comdiv(double ar, double ai, double br, double bi, double& cr, double& ci)
 {
@@ -36,92 +35,7 @@ void comdiv(double ar, double ai, double br, double bi, double& cr, double& ci)
 
 namespace {
 
-struct Bounds {
-    int n, low, high;
-};
-
-// One Francis double step on rows and columns l..en, starting at row m with
-// the first column (p, q, r) of the shifted product; transformations are
-// accumulated into z on rows low..high.
-void doubleStep(const Cells& h, const Cells& z, Bounds b, int en, int l, int m, double p,
-                double q, double r)
-{
-    const int na = en - 1;
-    double x = 0.0;
-    for (int k = m; k <= na; ++k) {
-        const bool notlast = k != na;
-        double y, zz;
-        if (!reflector(h, k, l, m, notlast, p, q, r, x, y, zz)) continue;
-
-        // Row modification.
-        for (int j = k; j <= b.n; ++j) {
-            p = h(k, j) + q * h(k + 1, j);
-            if (notlast) {
-                p = p + r * h(k + 2, j);
-                h(k + 2, j) = h(k + 2, j) - p * zz;
-            }
-            h(k + 1, j) = h(k + 1, j) - p * y;
-            h(k, j) = h(k, j) - p * x;
-        }
-        // Column modification.
-        const int last = std::min(en, k + 3);
-        for (int i = 1; i <= last; ++i) {
-            p = x * h(i, k) + y * h(i, k + 1);
-            if (notlast) {
-                p = p + zz * h(i, k + 2);
-                h(i, k + 2) = h(i, k + 2) - p * r;
-            }
-            h(i, k + 1) = h(i, k + 1) - p * q;
-            h(i, k) = h(i, k) - p;
-        }
-        // Accumulate the transformation.
-        for (int i = b.low; i <= b.high; ++i) {
-            p = x * z(i, k) + y * z(i, k + 1);
-            if (notlast) {
-                p = p + zz * z(i, k + 2);
-                z(i, k + 2) = z(i, k + 2) - p * r;
-            }
-            z(i, k + 1) = z(i, k + 1) - p * q;
-            z(i, k) = z(i, k) - p;
-        }
-    }
-}
-
-// Plane rotation (p, q) on rows and columns na, en that makes a real pair's
-// 2 x 2 block upper triangular, accumulated into z.
-void rotatePair(const Cells& h, const Cells& z, Bounds b, int en, double p, double q)
-{
-    const int na = en - 1;
-    for (int j = na; j <= b.n; ++j) {
-        const double t = h(na, j);
-        h(na, j) = q * t + p * h(en, j);
-        h(en, j) = q * h(en, j) - p * t;
-    }
-    for (int i = 1; i <= en; ++i) {
-        const double t = h(i, na);
-        h(i, na) = q * t + p * h(i, en);
-        h(i, en) = q * h(i, en) - p * t;
-    }
-    for (int i = b.low; i <= b.high; ++i) {
-        const double t = z(i, na);
-        z(i, na) = q * t + p * z(i, en);
-        z(i, en) = q * z(i, en) - p * t;
-    }
-}
-
-// hqr2's updates: the whole matrix, accumulated into z.
-struct FullUpdates {
-    const Cells& h;
-    const Cells& z;
-    Bounds b;
-    void rotatePair(int en, double p, double q) const { ::rotatePair(h, z, b, en, p, q); }
-    void doubleStep(int en, int l, int m, double p, double q, double r) const
-    {
-        ::doubleStep(h, z, b, en, l, m, p, q, r);
-    }
-};
-
-// Part C, real eigenvalue p at en: solve upwards for column en of the
+// Real eigenvalue p at en: solve upwards for column en of the
 // eigenvector of the quasi-triangular matrix.
 void realVector(const Cells& h, const TraitVector& evre, const TraitVector& evim, int en,
                 double eps, double norm)
@@ -157,7 +71,7 @@ void realVector(const Cells& h, const TraitVector& evre, const TraitVector& evim
     }
 }
 
-// Part C, complex pair (na, en) with evim(en) = q < 0: real part of the
+// Complex pair (na, en) with evim(en) = q < 0: real part of the
 // vector for p - i q into column na, imaginary part into column en.
 void complexVector(const Cells& h, const TraitVector& evre, const TraitVector& evim, int en,
                    double eps, double norm)
@@ -217,22 +131,23 @@ void complexVector(const Cells& h, const TraitVector& evre, const TraitVector& e
 
 }  // namespace
 
-int hqr2limit(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& evre,
-              TraitVector& evim, TraitMatrix& vec, CountVector& cnt, double eps, int maxits)
+int hqr2(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& evre, TraitVector& evim,
+         TraitMatrix& vec, CountVector& cnt, double eps, int maxits)
 {
     const Cells h(mat, ld);
     const Cells z(vec, ld);
-    const Bounds b{n, low, high};
 
-    // Bounds, isolated roots and the eigenvalues.
-    if (int status = findEigenvalues(h, n, low, high, evre, evim, cnt, eps, maxits, FullUpdates{h, z, b}); status != 0)
-        return status;
+    // Bounds, isolated roots and the eigenvalues, updating the whole matrix
+    // and accumulating into z on the core rows.
+    const QrScope whole{1, true, vec.data(), low, high};
+    if (int code = findEigenvalues(h, n, low, high, evre, evim, cnt, eps, maxits, whole); code != QrDone)
+        return code;
 
     // Back-substitute to find the vectors of the upper triangular form.
     double norm = 0.0;
     for (int i = 1; i <= n; ++i)
         for (int j = std::max(1, i - 1); j <= n; ++j) norm = norm + std::fabs(h(i, j));
-    if (norm == 0.0) return 2;
+    if (norm == 0.0) return QrZeroNorm;
     for (int en = n; en >= 1; --en) {
         if (evim(en) == 0.0)
             realVector(h, evre, evim, en, eps, norm);
@@ -269,11 +184,7 @@ int hqr2limit(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& e
             }
         }
     }
-    return 0;
+    return QrDone;
 }
 
-int hqr2(int ld, int n, int low, int high, TraitMatrix& mat, TraitVector& evre, TraitVector& evim,
-         TraitMatrix& vec, CountVector& cnt, double eps)
-{
-    return hqr2limit(ld, n, low, high, mat, evre, evim, vec, cnt, eps, QrStepLimit);
-}
+}  // namespace eigensolver

@@ -38,7 +38,7 @@ TEST(Solvedesc, DiagonalComesBackLargestFirstAndTheMatrixIsKept)
 {
     TraitMatrix a = diagonal({-2.0, 7.0, 0.5, 7.0, -3.0});
     const TraitMatrix before = a;
-    EigenWork work;
+    eigensolver::Workspace work;
     TraitVector ev;
     ASSERT_EQ(solvedesc(a, 5, work, ev), SolveOk);
     const double want[] = {7.0, 7.0, 0.5, -2.0, -3.0};
@@ -57,7 +57,7 @@ TEST(Solvedesc, ComplexPairGivesItsRealPartTwice)
     a(2, 1) = 2;
     a(2, 2) = 1;
     a(3, 3) = 3;
-    EigenWork work;
+    eigensolver::Workspace work;
     TraitVector ev;
     ASSERT_EQ(solvedesc(a, 3, work, ev), SolveOk);
     EXPECT_EQ(ev(1), 3.0);
@@ -68,7 +68,7 @@ TEST(Solvedesc, ComplexPairGivesItsRealPartTwice)
 TEST(Solvedesc, ZeroMatrixIsEigensFailure)
 {
     TraitMatrix a;
-    EigenWork work;
+    eigensolver::Workspace work;
     TraitVector ev;
     EXPECT_EQ(solvedesc(a, 2, work, ev), 402);
 }
@@ -105,7 +105,7 @@ TEST_P(SolvedescFinite, RefusedBeforeEigen)
             a(i, j) = fc.value;
     a(3, 1) = fc.corner;
     a(3, 3) = fc.value / 2;  // not singular, so eigen has work to do
-    EigenWork work;
+    eigensolver::Workspace work;
     TraitVector ev;
     EXPECT_EQ(solvedesc(a, 3, work, ev), fc.want) << fc.name;
 }
@@ -126,7 +126,7 @@ TEST(Solvedesc, LargestMagnitudesOnTheBoundsAreSolved)
     };
     for (const Bounds& b : cases) {
         TraitMatrix a = diagonal({b.d1, b.d2, b.d3});
-        EigenWork work;
+        eigensolver::Workspace work;
         TraitVector ev;
         ASSERT_EQ(solvedesc(a, 3, work, ev), SolveOk) << b.d1;
         EXPECT_EQ(ev(1), std::max({b.d1, b.d2, b.d3})) << b.d1;
@@ -137,7 +137,7 @@ TEST(Solvedesc, LargestMagnitudesOnTheBoundsAreSolved)
 TEST(Solvedesc, OnlyTheLeadingBlockIsLookedAt)
 {
     TraitMatrix a = diagonal({1.0, 2.0, Inf});
-    EigenWork work;
+    eigensolver::Workspace work;
     TraitVector ev;
     EXPECT_EQ(solvedesc(a, 2, work, ev), SolveOk);
 }
@@ -302,7 +302,7 @@ TEST(Bendsearch, ScalingByAPowerOfTwoWithinTheBoundsChangesNoFactor)
 TEST(Solvedesc, ScalingByAPowerOfTwoBeyondTheBoundsIsRefused)
 {
     static BendCase c;
-    EigenWork work;
+    eigensolver::Workspace work;
     TraitVector ev;
     growthCase(c, 0x1p460);
     EXPECT_EQ(solvedesc(c.ref, 5, work, ev), SolveOk);

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace eigensolver;
+
 void expectBlock(const TraitMatrix& got, const TraitMatrix& want, int n)
 {
     for (int i = 1; i <= n; ++i)

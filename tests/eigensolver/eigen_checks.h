@@ -54,3 +54,19 @@ inline double residual(const TraitMatrix& a, int n, const TraitMatrix& vec, cons
     }
     return res / size;
 }
+
+// Double roots 0 and 1 that are defective make convergence linear: after
+// balan and elmhes the pair near 0 needs 102 double steps, more than the
+// default limit allows. The count depends on every rounding of the
+// iteration, so it also guards the iteration's exact order of operations.
+constexpr int StallingOrder = 6;
+constexpr int StallingSteps = 102;
+inline TraitMatrix stallingMatrix()
+{
+    return byRows(StallingOrder, {1, -1, 1, 0, -1, 0,
+                                  0, 0, 0, 0, -1, 0,
+                                  0, -1, 1, 1, -1, 1,
+                                  -1, 0, 0, 0, 0, -1,
+                                  -1, -1, 1, 0, 0, -1,
+                                  0, -1, 1, 0, -1, -1});
+}

@@ -7,23 +7,24 @@
 #include <gtest/gtest.h>
 
 #include "eigen_checks.h"
-#include "eigensolver/hqr2_limit.h"
 
 namespace {
 
-struct Solved {
-    TraitMatrix mat, vec;
-    TraitVector scale, evre, evim;
-    CountVector cnt;
-    int low = -9, high = -9;
+using namespace eigensolver;
+
+// eigen on a workspace whose outputs hold `fill` before the call.
+struct Solution : Workspace {
     int status = -9;
-    Solved(int n, const TraitMatrix& a, double fill = 0.0) : mat(a)
+    Solution(int n, const TraitMatrix& a, double fill = 0.0, int maxits = DefaultMaxIterations)
     {
+        mat = a;
         vec.cell.fill(fill);
         scale.cell.fill(fill);
         evre.cell.fill(fill);
         evim.cell.fill(fill);
-        status = eigen(2, MaxTraits, n, mat, scale, vec, evre, evim, cnt, low, high);
+        low = high = -9;
+        maxIterations = maxits;
+        status = eigen(2, MaxTraits, n, *this);
     }
 };
 
@@ -35,8 +36,8 @@ TEST(Eigen, PrecisionIsTwoToTheMinus52)
 TEST(Eigen, OrderZeroFailsInQrStageWritingOnlyTheBounds)
 {
     const TraitMatrix a = byRows(2, {1, 2, 3, 4});
-    Solved r(0, a, 42.0);
-    EXPECT_EQ(r.status, 401);
+    Solution r(0, a, 42.0);
+    EXPECT_EQ(r.status, BadBounds);
     EXPECT_EQ(r.low, 1);
     EXPECT_EQ(r.high, 0);
     EXPECT_EQ(r.mat.cell, a.cell);
@@ -51,8 +52,8 @@ TEST(Eigen, OrderZeroFailsInQrStageWritingOnlyTheBounds)
 TEST(Eigen, ZeroMatrixStopsWithZeroNorm)
 {
     for (int n : {1, 4, 30}) {
-        Solved r(n, TraitMatrix{});
-        EXPECT_EQ(r.status, 402) << n;
+        Solution r(n, TraitMatrix{});
+        EXPECT_EQ(r.status, ZeroNorm) << n;
         for (int i = 1; i <= n; ++i) {
             EXPECT_EQ(r.evre(i), 0.0);
             EXPECT_EQ(r.evim(i), 0.0);
@@ -78,8 +79,8 @@ TEST(Eigen, TriangularMatricesNeedNoIteration)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Solved r(c.n, c.a);
-        EXPECT_EQ(r.status, 0);
+        Solution r(c.n, c.a);
+        EXPECT_EQ(r.status, Solved);
         EXPECT_EQ(r.low, 1);
         EXPECT_EQ(r.high, 0);
         for (int i = 1; i <= c.n; ++i) {
@@ -98,8 +99,8 @@ TEST(Eigen, TriangularMatricesNeedNoIteration)
 TEST(Eigen, SymmetricTwoByTwoGivesTheRealPair)
 {
     const TraitMatrix a = byRows(2, {2, 1, 1, 2});
-    Solved r(2, a);
-    EXPECT_EQ(r.status, 0);
+    Solution r(2, a);
+    EXPECT_EQ(r.status, Solved);
     EXPECT_EQ(r.evre(1), 3.0);
     EXPECT_EQ(r.evre(2), 1.0);
     EXPECT_EQ(r.evim(1), 0.0);
@@ -116,8 +117,8 @@ TEST(Eigen, SymmetricTwoByTwoGivesTheRealPair)
 TEST(Eigen, RotationGivesTheComplexPair)
 {
     const TraitMatrix a = byRows(2, {0, -1, 1, 0});
-    Solved r(2, a);
-    EXPECT_EQ(r.status, 0);
+    Solution r(2, a);
+    EXPECT_EQ(r.status, Solved);
     EXPECT_EQ(r.evre(1), 0.0);
     EXPECT_EQ(r.evre(2), 0.0);
     EXPECT_EQ(r.evim(1), 1.0);
@@ -136,8 +137,8 @@ TEST(Eigen, RotationGivesTheComplexPair)
 TEST(Eigen, CyclicPermutationNeedsTheExceptionalShift)
 {
     const TraitMatrix a = byRows(3, {0, 0, 1, 1, 0, 0, 0, 1, 0});
-    Solved r(3, a);
-    EXPECT_EQ(r.status, 0);
+    Solution r(3, a);
+    EXPECT_EQ(r.status, Solved);
     EXPECT_EQ(r.cnt(1), 0);
     EXPECT_EQ(r.cnt(2), 0);
     EXPECT_EQ(r.cnt(3), 15);
@@ -151,44 +152,38 @@ TEST(Eigen, CyclicPermutationNeedsTheExceptionalShift)
     for (int j = 1; j <= 3; ++j) EXPECT_LT(residual(a, 3, r.vec, r.evre, r.evim, j), 1e-14);
 }
 
-// Double roots 0 and 1 that are defective make convergence linear: the pair
-// near 0 needs 102 double steps, two more than allowed. The count depends
-// on every rounding of the iteration, so this also guards its exact order.
-const TraitMatrix stalling = byRows(6, {1, -1, 1, 0, -1, 0,
-                                        0, 0, 0, 0, -1, 0,
-                                        0, -1, 1, 1, -1, 1,
-                                        -1, 0, 0, 0, 0, -1,
-                                        -1, -1, 1, 0, 0, -1,
-                                        0, -1, 1, 0, -1, -1});
-
-TEST(Eigen, GivesUpWhenAnEigenvalueNeedsMoreThan100Steps)
+// The stalling matrix needs StallingSteps double steps for its pair near 0:
+// any limit below gives up there with the count limit + 1 and nothing
+// stored for the unfinished roots; a limit that allows them finishes.
+TEST(Eigen, GivesUpWhenAnEigenvalueNeedsMoreStepsThanTheLimit)
 {
-    Solved r(6, stalling, 42.0);
-    EXPECT_EQ(r.status, 403);
-    EXPECT_EQ(r.low, 1);
-    EXPECT_EQ(r.high, 6);
-    EXPECT_EQ(r.cnt(6), 101);
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(r.cnt(i), -1) << i;
-    for (int i = 1; i <= 6; ++i) {
-        EXPECT_EQ(r.evre(i), 42.0) << i;
-        EXPECT_EQ(r.evim(i), 42.0) << i;
+    for (int limit : {DefaultMaxIterations, StallingSteps - 1, 10}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        Solution r(StallingOrder, stallingMatrix(), 42.0, limit);
+        EXPECT_EQ(r.status, StepLimitExceeded);
+        EXPECT_EQ(r.low, 1);
+        EXPECT_EQ(r.high, 6);
+        EXPECT_EQ(r.cnt(6), limit + 1);
+        for (int i = 1; i <= 5; ++i) EXPECT_EQ(r.cnt(i), -1) << i;
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_EQ(r.evre(i), 42.0) << i;
+            EXPECT_EQ(r.evim(i), 42.0) << i;
+        }
     }
 
-    // With a higher limit the same pipeline finishes: a slow root, not a loop.
-    TraitMatrix h = stalling, z;
-    TraitVector scale, evre, evim;
-    CountVector cnt;
-    int low, high;
-    balan(MaxTraits, 6, h, scale, low, high, 2);
-    elmhes(MaxTraits, 6, low, high, h, cnt);
-    elmtra(MaxTraits, 6, low, high, h, cnt, z);
-    EXPECT_EQ(hqr2limit(MaxTraits, 6, low, high, h, evre, evim, z, cnt, relprec(), 200), 0);
-    EXPECT_EQ(cnt(5), 102);
-    EXPECT_EQ(cnt(6), -102);
-    EXPECT_NEAR(evre(5), 0.0, 1e-7);
-    // The simple roots are those of x^2 + x - 3.
-    EXPECT_NEAR(evre(1), (-1.0 - std::sqrt(13.0)) / 2, 1e-14);
-    EXPECT_NEAR(evre(2), (-1.0 + std::sqrt(13.0)) / 2, 1e-14);
+    // With a limit that allows the steps the same pipeline finishes: a slow
+    // root, not a loop.
+    for (int limit : {StallingSteps, 150}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        Solution r(StallingOrder, stallingMatrix(), 42.0, limit);
+        EXPECT_EQ(r.status, Solved);
+        EXPECT_EQ(r.cnt(5), StallingSteps);
+        EXPECT_EQ(r.cnt(6), -StallingSteps);
+        EXPECT_NEAR(r.evre(5), 0.0, 1e-7);
+        // The simple roots are those of x^2 + x - 3.
+        EXPECT_NEAR(r.evre(1), (-1.0 - std::sqrt(13.0)) / 2, 1e-14);
+        EXPECT_NEAR(r.evre(2), (-1.0 + std::sqrt(13.0)) / 2, 1e-14);
+    }
 }
 
 // Every output is written afresh: stale contents of the arrays must not
@@ -200,10 +195,10 @@ TEST(Eigen, ResultDoesNotDependOnWhatTheOutputsHeld)
     TraitMatrix a;
     for (int i = 1; i <= 7; ++i)
         for (int j = 1; j <= 7; ++j) a(i, j) = u(gen);
-    Solved clean(7, a, 0.0);
-    Solved stale(7, a, std::nan(""));
-    EXPECT_EQ(clean.status, 0);
-    EXPECT_EQ(stale.status, 0);
+    Solution clean(7, a, 0.0);
+    Solution stale(7, a, std::nan(""));
+    EXPECT_EQ(clean.status, Solved);
+    EXPECT_EQ(stale.status, Solved);
     for (int i = 1; i <= 7; ++i) {
         EXPECT_EQ(std::bit_cast<unsigned long long>(clean.evre(i)), std::bit_cast<unsigned long long>(stale.evre(i)));
         EXPECT_EQ(std::bit_cast<unsigned long long>(clean.evim(i)), std::bit_cast<unsigned long long>(stale.evim(i)));
@@ -227,13 +222,15 @@ TEST(Eigen, LeadingDimensionAddressesTheStorage)
             a(i, j) = a(i, j) * (i == 4 ? 1024.0 : 1.0);  // and scales
             packed.cell[(j - 1) * ld + (i - 1)] = a(i, j);
         }
-    Solved wide(n, a);
-    TraitMatrix vec;
-    TraitVector scale, evre, evim;
-    CountVector cnt;
-    int low, high;
-    EXPECT_EQ(eigen(2, ld, n, packed, scale, vec, evre, evim, cnt, low, high), 0);
-    EXPECT_EQ(wide.status, 0);
+    Solution wide(n, a);
+    Workspace w;
+    w.mat = packed;
+    EXPECT_EQ(eigen(2, ld, n, w), Solved);
+    const TraitMatrix& vec = w.vec;
+    const TraitVector &scale = w.scale, &evre = w.evre, &evim = w.evim;
+    const CountVector& cnt = w.cnt;
+    const int low = w.low, high = w.high;
+    EXPECT_EQ(wide.status, Solved);
     EXPECT_EQ(low, wide.low);
     EXPECT_EQ(high, wide.high);
     EXPECT_TRUE(low > 1 || high < n);

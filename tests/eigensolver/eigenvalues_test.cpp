@@ -15,40 +15,41 @@
 
 #include "eigen_checks.h"
 #include "eigensolver/eigenvalues.h"
-#include "eigensolver/hqr2_limit.h"
 
 namespace {
+
+using namespace eigensolver;
 
 constexpr double Stale = 42.0;  // what the outputs hold before the call
 constexpr int StaleCount = 7777;
 
-struct Outputs {
-    TraitMatrix mat, vec;
-    TraitVector scale, evre, evim;
-    CountVector cnt;
-    int low = -9, high = -9, status = -9;
-    Outputs(const TraitMatrix& a)
-        : mat(a)
+// A workspace whose outputs hold stale values before the call.
+struct Outputs : Workspace {
+    int status = -9;
+    Outputs(const TraitMatrix& a, int maxits = DefaultMaxIterations)
     {
+        mat = a;
         vec.cell.fill(Stale);
         scale.cell.fill(Stale);
         evre.cell.fill(Stale);
         evim.cell.fill(Stale);
         cnt.cell.fill(StaleCount);
+        low = high = -9;
+        maxIterations = maxits;
     }
 };
 
-Outputs solveWhole(const TraitMatrix& a, int n)
+Outputs solveWhole(const TraitMatrix& a, int n, int maxits = DefaultMaxIterations)
 {
-    Outputs o(a);
-    o.status = eigen(2, MaxTraits, n, o.mat, o.scale, o.vec, o.evre, o.evim, o.cnt, o.low, o.high);
+    Outputs o(a, maxits);
+    o.status = eigen(2, MaxTraits, n, o);
     return o;
 }
 
-Outputs solveValues(const TraitMatrix& a, int n)
+Outputs solveValues(const TraitMatrix& a, int n, int maxits = DefaultMaxIterations)
 {
-    Outputs o(a);
-    o.status = eigenvalues(2, MaxTraits, n, o.mat, o.scale, o.vec, o.evre, o.evim, o.cnt, o.low, o.high);
+    Outputs o(a, maxits);
+    o.status = eigenvalues(2, MaxTraits, n, o);
     return o;
 }
 
@@ -174,15 +175,6 @@ TraitMatrix makeMatrix(Family family, int n, Seeded& s)
     return a;
 }
 
-// Double roots 0 and 1 that are defective: the pair near 0 needs 102 double
-// steps, so eigen gives up with 403 after 100.
-const TraitMatrix stalling = byRows(6, {1, -1, 1, 0, -1, 0,
-                                        0, 0, 0, 0, -1, 0,
-                                        0, -1, 1, 1, -1, 1,
-                                        -1, 0, 0, 0, 0, -1,
-                                        -1, -1, 1, 0, 0, -1,
-                                        0, -1, 1, 0, -1, -1});
-
 TEST(Eigenvalues, SameAsEigenOnThousandsOfSeededMatrices)
 {
     constexpr int PerFamily = 700;
@@ -205,10 +197,10 @@ TEST(Eigenvalues, SameAsEigenOnThousandsOfSeededMatrices)
     }
     EXPECT_EQ(cases, PerFamily * static_cast<int>(Family::Count));
     // Every status must have been compared, not only success.
-    EXPECT_GT(statuses[0], 1000);
-    EXPECT_GT(statuses[402], 10);
-    EXPECT_GT(statuses[403], 0);
-    EXPECT_EQ(statuses[0] + statuses[402] + statuses[403], cases);
+    EXPECT_GT(statuses[Solved], 1000);
+    EXPECT_GT(statuses[ZeroNorm], 10);
+    EXPECT_GT(statuses[StepLimitExceeded], 0);
+    EXPECT_EQ(statuses[Solved] + statuses[ZeroNorm] + statuses[StepLimitExceeded], cases);
 }
 
 // Fixed cases for each way the result is decided, including those the
@@ -224,16 +216,16 @@ TEST(Eigenvalues, SameAsEigenOnTheDecidingCases)
     TraitMatrix nan = byRows(3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     nan(2, 3) = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"order 0", 0, byRows(1, {1}), 401},
-        {"zero of order 1", 1, TraitMatrix{}, 402},
-        {"zero of order 30", 30, TraitMatrix{}, 402},
+        {"order 0", 0, byRows(1, {1}), BadBounds},
+        {"zero of order 1", 1, TraitMatrix{}, ZeroNorm},
+        {"zero of order 30", 30, TraitMatrix{}, ZeroNorm},
         // Only the strictly upper part is non-zero: every root is isolated,
         // the final diagonals are 0 and only hqr2's norm can decide.
-        {"strictly upper", 3, byRows(3, {0, 1, 2, 0, 0, 3, 0, 0, 0}), 0},
-        {"defective pair never splits", 6, stalling, 403},
-        {"cyclic permutation", 3, byRows(3, {0, 0, 1, 1, 0, 0, 0, 1, 0}), 0},
-        {"real pair rotated", 2, byRows(2, {2, 1, 1, 2}), 0},
-        {"complex pair", 2, byRows(2, {0, -1, 1, 0}), 0},
+        {"strictly upper", 3, byRows(3, {0, 1, 2, 0, 0, 3, 0, 0, 0}), Solved},
+        {"defective pair never splits", StallingOrder, stallingMatrix(), StepLimitExceeded},
+        {"cyclic permutation", 3, byRows(3, {0, 0, 1, 1, 0, 0, 0, 1, 0}), Solved},
+        {"real pair rotated", 2, byRows(2, {2, 1, 1, 2}), Solved},
+        {"complex pair", 2, byRows(2, {0, -1, 1, 0}), Solved},
         {"not a number inside", 3, nan, -1},
     };
     for (const Case& c : cases) {
@@ -270,17 +262,17 @@ TEST(Eigenvalues, QrStageSameAsHqr2UnderSmallIterationLimits)
             elmhes(MaxTraits, n, o->low, o->high, o->mat, o->cnt);
         }
         elmtra(MaxTraits, n, whole.low, whole.high, whole.mat, whole.cnt, whole.vec);
-        whole.status = hqr2limit(MaxTraits, n, whole.low, whole.high, whole.mat, whole.evre, whole.evim, whole.vec,
-                                 whole.cnt, eps, limit);
-        values.status = hqrvalueslimit(MaxTraits, n, values.low, values.high, values.mat, values.evre, values.evim,
-                                       values.cnt, eps, limit);
+        whole.status = hqr2(MaxTraits, n, whole.low, whole.high, whole.mat, whole.evre, whole.evim, whole.vec,
+                            whole.cnt, eps, limit);
+        values.status = hqrvalues(MaxTraits, n, values.low, values.high, values.mat, values.evre, values.evim,
+                                  values.cnt, eps, limit);
         SCOPED_TRACE(testing::Message() << familyName(family) << ", case " << c << ", n " << n << ", limit " << limit);
-        if (values.status == HqrValuesNormUndecided) {
-            EXPECT_TRUE(whole.status == 0 || whole.status == 2) << whole.status;
+        if (values.status == QrNormUndecided) {
+            EXPECT_TRUE(whole.status == QrDone || whole.status == QrZeroNorm) << whole.status;
             values.status = whole.status;
         }
         ASSERT_TRUE(sameOutputs(whole, values, n));
-        (whole.status == 3 ? stopped : finished) += 1;
+        (whole.status == QrStepLimit ? stopped : finished) += 1;
     }
     EXPECT_GT(stopped, 100);
     EXPECT_GT(finished, 100);

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace eigensolver;
+
 // Elimination of A(3, 1) = 2 against A(2, 1) = 1: rows and columns 2 and 3
 // are exchanged first, then the multiplier 1/2 is stored in A(3, 1).
 TEST(Elmhes, ExchangesForTheLargerPivotAndStoresTheMultiplier)

@@ -17,6 +17,8 @@ extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, doubl
 
 namespace {
 
+using namespace eigensolver;
+
 enum class Kind { Symmetric, General, GeneralBadlyScaled, SymmetricBadlyScaled, Sparse, RowsScaled };
 
 const char* kindName(Kind k)
@@ -123,19 +125,19 @@ TEST(EigenVersusLapack, RandomMatricesOfEveryOrder)
             for (int rep = 0; rep < 2; ++rep) {
                 const TraitMatrix a = randomMatrix(kind, n, gen);
                 SCOPED_TRACE(testing::Message() << kindName(kind) << ", n " << n << ", rep " << rep);
-                TraitMatrix mat = a, vec;
-                TraitVector scale, evre, evim;
-                CountVector cnt;
-                int low, high;
-                const int status = eigen(2, MaxTraits, n, mat, scale, vec, evre, evim, cnt, low, high);
+                Workspace w;
+                w.mat = a;
+                const int status = eigen(2, MaxTraits, n, w);
+                const TraitMatrix& vec = w.vec;
+                const TraitVector &evre = w.evre, &evim = w.evim;
                 ++matrices;
-                // A sparse draw may be all zeros (status 402).
-                if (status == 402 && infNorm(a, n) == 0.0) continue;
-                ASSERT_EQ(status, 0);
+                // A sparse draw may be all zeros.
+                if (status == ZeroNorm && infNorm(a, n) == 0.0) continue;
+                ASSERT_EQ(status, Solved);
 
                 // The balanced matrix B = T^-1 A T, and the vectors in its coordinates.
                 TraitMatrix b, vecB = vec;
-                toBalanced(a, n, scale, low, high, b, vecB);
+                toBalanced(a, n, w.scale, w.low, w.high, b, vecB);
                 const double norm = infNorm(a, n);
                 const double normB = infNorm(b, n);
 

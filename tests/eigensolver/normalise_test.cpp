@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace eigensolver;
+
 struct AbsCase {
     double ar, ai, want;
 };

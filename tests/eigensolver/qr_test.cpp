@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "eigen_checks.h"
-#include "eigensolver/hqr2_limit.h"
 
 namespace {
+
+using namespace eigensolver;
 
 struct DivCase {
     double ar, ai, br, bi, cr, ci;
@@ -59,7 +60,8 @@ TEST(Hqr2, RejectsBadBoundsWithoutWriting)
     for (const Case c : {Case{0, 1, 0}, Case{3, 0, 3}, Case{3, 1, 4}}) {
         Arrays a(m);
         const Arrays before = a;
-        EXPECT_EQ(hqr2(MaxTraits, c.n, c.low, c.high, a.h, a.evre, a.evim, a.z, a.cnt, relprec()), 1);
+        EXPECT_EQ(hqr2(MaxTraits, c.n, c.low, c.high, a.h, a.evre, a.evim, a.z, a.cnt, relprec(), DefaultMaxIterations),
+                  QrBadBounds);
         EXPECT_EQ(a.h.cell, before.h.cell);
         EXPECT_EQ(a.z.cell, before.z.cell);
         EXPECT_EQ(a.evre.cell, before.evre.cell);
@@ -84,7 +86,7 @@ TEST(Hqr2, BackSubstitutesTriangularMatrices)
     };
     for (const Case& c : cases) {
         Arrays a(c.h);
-        EXPECT_EQ(hqr2(MaxTraits, 2, 1, 0, a.h, a.evre, a.evim, a.z, a.cnt, eps), 0);
+        EXPECT_EQ(hqr2(MaxTraits, 2, 1, 0, a.h, a.evre, a.evim, a.z, a.cnt, eps, DefaultMaxIterations), QrDone);
         EXPECT_EQ(a.evre(1), c.evre1);
         EXPECT_EQ(a.evre(2), c.evre2);
         EXPECT_EQ(a.evim(1), 0.0);
@@ -104,7 +106,7 @@ TEST(Hqr2, DoubleRootOfATwoByTwoBlockIsNotNaN)
 {
     const TraitMatrix m = byRows(2, {2, 0, 1, 2});
     Arrays a(m);
-    EXPECT_EQ(hqr2(MaxTraits, 2, 1, 2, a.h, a.evre, a.evim, a.z, a.cnt, relprec()), 0);
+    EXPECT_EQ(hqr2(MaxTraits, 2, 1, 2, a.h, a.evre, a.evim, a.z, a.cnt, relprec(), DefaultMaxIterations), QrDone);
     EXPECT_EQ(a.evre(1), 2.0);
     EXPECT_EQ(a.evre(2), 2.0);
     EXPECT_EQ(a.evim(1), 0.0);
@@ -126,16 +128,16 @@ TEST(Hqr2, GivesUpAfterTheStepLimitKeepingWhatWasFound)
     struct Case {
         int limit, status;
     };
-    for (const Case c : {Case{14, 3}, Case{15, 0}, Case{QrStepLimit, 0}}) {
+    for (const Case c : {Case{14, QrStepLimit}, Case{15, QrDone}, Case{DefaultMaxIterations, QrDone}}) {
         SCOPED_TRACE(testing::Message() << "limit " << c.limit);
         Arrays a(m);
-        EXPECT_EQ(hqr2limit(MaxTraits, 5, 1, 4, a.h, a.evre, a.evim, a.z, a.cnt, relprec(), c.limit), c.status);
+        EXPECT_EQ(hqr2(MaxTraits, 5, 1, 4, a.h, a.evre, a.evim, a.z, a.cnt, relprec(), c.limit), c.status);
         EXPECT_EQ(a.evre(5), 7.0);
         EXPECT_EQ(a.evre(4), 5.0);
         EXPECT_EQ(a.evim(4), 0.0);
         EXPECT_EQ(a.cnt(5), 0);
         EXPECT_EQ(a.cnt(4), 0);
-        if (c.status == 3) {
+        if (c.status == QrStepLimit) {
             EXPECT_EQ(a.cnt(3), c.limit + 1);
             EXPECT_EQ(a.cnt(2), -1);
             EXPECT_EQ(a.cnt(1), -1);

@@ -2,6 +2,7 @@
 // Scaling factors are powers of the radix, so with radix 2 the balanced
 // matrix is exactly similar to the permuted one: no rounding is introduced.
 #include <cmath>
+#include <limits>
 
 #include "eigensolver/cells.h"
 #include "eigensolver/eigensolver.h"
@@ -59,7 +60,16 @@ int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& hi
         l = l + 1;
     }
 
-    // Scale the core l..k until a full scan changes nothing.
+    // Scale the core l..k until a full scan changes nothing. Each scaling
+    // lowers the sum of the core's off-diagonal magnitudes by at least 5% of
+    // the index's own share, so the scans end, provided the factors stay
+    // where they and their inverses are normal doubles (from 2^-1022 to
+    // 2^1022 for radix 2) and the norms are positive and finite: an index
+    // whose norm is 0, infinite or not a number has no balancing power of
+    // the radix (the loops below would never end on it), and a factor
+    // beyond those bounds would turn elements to 0 or infinity.
+    constexpr double smallest = std::numeric_limits<double>::min();
+    constexpr double largest = 1.0 / smallest;
     low = l;
     high = k;
     for (int i = low; i <= high; ++i) scale(i) = 1.0;
@@ -75,21 +85,24 @@ int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& hi
                 c = c + std::fabs(a(j, i));
                 r = r + std::fabs(a(i, j));
             }
+            if (c == 0.0 || r == 0.0 || !std::isfinite(c) || !std::isfinite(r)) continue;
             const double s = c + r;
             double f = 1.0;
-            while (c < r / radix) {
+            while (c < r / radix && f * radix <= largest && std::isfinite(c * b2)) {
                 f = f * radix;
                 c = c * b2;
             }
-            while (c >= r * radix) {
+            while (c >= r * radix && f / radix >= smallest) {
                 f = f / radix;
                 c = c / b2;
             }
             // c now is the column norm after scaling by f, so (c + r) / f is
-            // the new row plus column norm; scale only for a 5% gain.
-            if ((c + r) / f < 0.95 * s) {
+            // the new row plus column norm; scale only for a 5% gain, and
+            // only while the index's whole factor stays a normal double.
+            const double whole = scale(i) * f;
+            if ((c + r) / f < 0.95 * s && whole >= smallest && whole <= largest) {
                 const double g = 1.0 / f;
-                scale(i) = scale(i) * f;
+                scale(i) = whole;
                 for (int j = low; j <= n; ++j) a(i, j) = a(i, j) * g;
                 for (int j = 1; j <= high; ++j) a(j, i) = a(j, i) * f;
                 scaled = true;

@@ -1,6 +1,7 @@
 // balan and balbak: isolation by permutation, scaling by powers of the radix,
 // and the back-transformation that undoes both.
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "eigen_checks.h"
@@ -103,6 +104,67 @@ TEST(Balan, RecoversBadlyScaledSymmetricMatrixExactly)
         EXPECT_EQ(std::frexp(scale(i), &e), 0.5) << "scale(" << i << ") is a power of 2";
         EXPECT_EQ(scale(i) / d[i - 1], scale(1) / d[0]);
     }
+}
+
+// Matrices on which the scaling loops never ended: a norm that scaling
+// drives to 0 or to infinity, a factor that would leave the normal range, a
+// column sum that overflows, and an infinity or a not-a-number in the core.
+// balan must end, every core factor a power of 2 that is a normal double,
+// and nothing finite turned into an infinity or a not-a-number.
+TEST(Balan, EndsOnNormsThatScalingCannotBalance)
+{
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int n;
+        TraitMatrix a;
+    };
+    const Case cases[] = {
+        {"row norm 1e-320 against column norm 1e300", 2, byRows(2, {1, 1e-320, 1e300, 1})},
+        {"norms that underflow to 0", 3, byRows(3, {0, -5e-324, 0, -1e-300, 0, -1e-300, -5e-324, 0, 0})},
+        {"column sum that overflows", 3, byRows(3, {1, 1, 1, 1e308, 1, 0, 1e308, 0, 1})},
+        {"balancing factor beyond 2^-1022", 2, byRows(2, {1, 5e-324, 1e308, 1})},
+        {"balancing factor beyond 2^1022", 2, byRows(2, {1, 1e308, 5e-324, 1})},
+        {"infinity in the core", 3, byRows(3, {1, Inf, 2, 3, 1, 4, 5, 6, 1})},
+        {"not-a-number in the core", 3, byRows(3, {1, NaN, 2e-300, 3e300, 1, 4, 5, 6, 1})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraitMatrix a = c.a;
+        TraitVector scale;
+        int low = -9, high = -9;
+        EXPECT_EQ(balan(MaxTraits, c.n, a, scale, low, high, 2), 0);
+        EXPECT_EQ(low, 1);
+        EXPECT_EQ(high, c.n);
+        for (int i = low; i <= high; ++i) {
+            int e = 0;
+            EXPECT_EQ(std::frexp(scale(i), &e), 0.5) << "scale(" << i << ") = " << scale(i);
+            EXPECT_GE(e - 1, -1022) << "scale(" << i << ")";
+            EXPECT_LE(e - 1, 1022) << "scale(" << i << ")";
+        }
+        for (int i = 1; i <= c.n; ++i)
+            for (int j = 1; j <= c.n; ++j) {
+                if (std::isfinite(c.a(i, j))) {
+                    EXPECT_TRUE(std::isfinite(a(i, j))) << "at (" << i << "," << j << ")";
+                }
+            }
+    }
+}
+
+// 2^-1074 against 2^1023 wants a factor of about 2^-1048 for index 1,
+// whose inverse is not a double: balan stops at 2^-1022, the smallest
+// normal power, leaving [1 2^-52; 2 1], which index 2 then balances with
+// 2^26, and index 1 is not scaled again.
+TEST(Balan, StopsAFactorAtTheEndOfTheNormalRange)
+{
+    TraitMatrix a = byRows(2, {1, std::ldexp(1.0, -1074), std::ldexp(1.0, 1023), 1});
+    TraitVector scale;
+    int low, high;
+    balan(MaxTraits, 2, a, scale, low, high, 2);
+    EXPECT_EQ(scale(1), std::ldexp(1.0, -1022));
+    EXPECT_EQ(scale(2), std::ldexp(1.0, 26));
+    expectBlock(a, byRows(2, {1, std::ldexp(1.0, -26), std::ldexp(1.0, -25), 1}), 2);
 }
 
 // balbak applied to the identity gives T = P D, and A T = T A' must hold

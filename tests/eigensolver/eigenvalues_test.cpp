@@ -227,6 +227,10 @@ TEST(Eigenvalues, SameAsEigenOnTheDecidingCases)
         {"real pair rotated", 2, byRows(2, {2, 1, 1, 2}), Solved},
         {"complex pair", 2, byRows(2, {0, -1, 1, 0}), Solved},
         {"not a number inside", 3, nan, -1},
+        // Balancing used to run for ever on these.
+        {"row norm 1e-320 against column norm 1e300", 2, byRows(2, {1, 1e-320, 1e300, 1}), Solved},
+        {"norms that underflow to 0", 3, byRows(3, {0, -5e-324, 0, -1e-300, 0, -1e-300, -5e-324, 0, 0}), Solved},
+        {"column sum that overflows", 3, byRows(3, {1, 1, 1, 1e308, 1, 0, 1e308, 0, 1}), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,7 +243,7 @@ TEST(Eigenvalues, SameAsEigenOnTheDecidingCases)
     }
 }
 
-// The stages after balan and elmhes with iteration limits far below 100:
+// The stages after balan and elmhes with iteration limits far below the default:
 // many matrices now stop part-way, each at another point of the iteration,
 // and what was found by then must agree to the bit. Where hqr2 finishes,
 // hqrvalues must finish too, and status 0 of hqrvalues must mean hqr2's

@@ -16,15 +16,21 @@ void swap(double& a, double& b)
     b = t;
 }
 
-int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& high, int radix)
-{
-    const Cells a(mat, ld);
-    int k = n;
-    int l = 1;
+namespace {
 
-    // Push rows whose off-diagonal part within 1..k is zero to the bottom.
-    // The search restarts at the new k after every exchange. A NaN sum is
-    // not equal to 0, so such a row is never taken.
+// Factors stay where they and their inverses are normal doubles: from
+// 2^-1022 to 2^1022 for radix 2. Beyond, a row or column scaled by the
+// factor or its inverse would turn to 0 or to infinity.
+constexpr double SmallestFactor = std::numeric_limits<double>::min();
+constexpr double LargestFactor = 1.0 / SmallestFactor;
+
+// Pushes rows whose off-diagonal part within 1..k is zero to the bottom,
+// from k = n up; returns the last row left. The search restarts at the new
+// k after every exchange. A NaN sum is not equal to 0, so such a row is
+// never taken.
+int isolateRows(const Cells& a, int n, TraitVector& scale)
+{
+    int k = n;
     while (k >= 1) {
         int j = k;
         for (; j >= 1; --j) {
@@ -41,8 +47,14 @@ int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& hi
         }
         k = k - 1;
     }
+    return k;
+}
 
-    // Push columns whose off-diagonal part within l..k is zero to the left.
+// Pushes columns whose off-diagonal part within l..k is zero to the left;
+// returns the first column left.
+int isolateColumns(const Cells& a, int n, int k, TraitVector& scale)
+{
+    int l = 1;
     while (l <= k) {
         int j = l;
         for (; j <= k; ++j) {
@@ -59,55 +71,68 @@ int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& hi
         }
         l = l + 1;
     }
+    return l;
+}
 
-    // Scale the core l..k until a full scan changes nothing. Each scaling
-    // lowers the sum of the core's off-diagonal magnitudes by at least 5% of
-    // the index's own share, so the scans end, provided the factors stay
-    // where they and their inverses are normal doubles (from 2^-1022 to
-    // 2^1022 for radix 2) and the norms are positive and finite: an index
-    // whose norm is 0, infinite or not a number has no balancing power of
-    // the radix (the loops below would never end on it), and a factor
-    // beyond those bounds would turn elements to 0 or infinity.
-    constexpr double smallest = std::numeric_limits<double>::min();
-    constexpr double largest = 1.0 / smallest;
+// The power of radix for core index i, or 1.0 when scaling i gains less
+// than 5%. An index whose norms are 0, infinite or not a number has no
+// balancing power (the loops would never end on it); the loops also stop
+// at the ends of the factor range and before the column norm overflows.
+double balancingFactor(const Cells& a, int low, int high, int i, double current, int radix)
+{
+    double c = 0.0;
+    double r = 0.0;
+    for (int j = low; j <= high; ++j) {
+        if (j == i) continue;
+        c = c + std::fabs(a(j, i));
+        r = r + std::fabs(a(i, j));
+    }
+    if (c == 0.0 || r == 0.0 || !std::isfinite(c) || !std::isfinite(r)) return 1.0;
+    const int b2 = radix * radix;
+    const double s = c + r;
+    double f = 1.0;
+    while (c < r / radix && f * radix <= LargestFactor && std::isfinite(c * b2)) {
+        f = f * radix;
+        c = c * b2;
+    }
+    while (c >= r * radix && f / radix >= SmallestFactor) {
+        f = f / radix;
+        c = c / b2;
+    }
+    // c now is the column norm after scaling by f, so (c + r) / f is the new
+    // row plus column norm; scale only for a 5% gain, and only while the
+    // index's whole factor stays in range.
+    const double whole = current * f;
+    if ((c + r) / f < 0.95 * s && whole >= SmallestFactor && whole <= LargestFactor) return f;
+    return 1.0;
+}
+
+}  // namespace
+
+int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& high, int radix)
+{
+    const Cells a(mat, ld);
+    const int k = isolateRows(a, n, scale);
+    const int l = isolateColumns(a, n, k, scale);
+
+    // Scale the core l..k until a full scan changes nothing, starting the
+    // scan again after every scaling. Each scaling lowers the sum of the
+    // core's off-diagonal magnitudes by at least 5% of the index's share.
     low = l;
     high = k;
     for (int i = low; i <= high; ++i) scale(i) = 1.0;
-    const int b2 = radix * radix;
     bool scaled = true;
     while (scaled) {
         scaled = false;
         for (int i = low; i <= high; ++i) {
-            double c = 0.0;
-            double r = 0.0;
-            for (int j = low; j <= high; ++j) {
-                if (j == i) continue;
-                c = c + std::fabs(a(j, i));
-                r = r + std::fabs(a(i, j));
-            }
-            if (c == 0.0 || r == 0.0 || !std::isfinite(c) || !std::isfinite(r)) continue;
-            const double s = c + r;
-            double f = 1.0;
-            while (c < r / radix && f * radix <= largest && std::isfinite(c * b2)) {
-                f = f * radix;
-                c = c * b2;
-            }
-            while (c >= r * radix && f / radix >= smallest) {
-                f = f / radix;
-                c = c / b2;
-            }
-            // c now is the column norm after scaling by f, so (c + r) / f is
-            // the new row plus column norm; scale only for a 5% gain, and
-            // only while the index's whole factor stays a normal double.
-            const double whole = scale(i) * f;
-            if ((c + r) / f < 0.95 * s && whole >= smallest && whole <= largest) {
-                const double g = 1.0 / f;
-                scale(i) = whole;
-                for (int j = low; j <= n; ++j) a(i, j) = a(i, j) * g;
-                for (int j = 1; j <= high; ++j) a(j, i) = a(j, i) * f;
-                scaled = true;
-                break;
-            }
+            const double f = balancingFactor(a, low, high, i, scale(i), radix);
+            if (f == 1.0) continue;
+            const double g = 1.0 / f;
+            scale(i) = scale(i) * f;
+            for (int j = low; j <= n; ++j) a(i, j) = a(i, j) * g;
+            for (int j = 1; j <= high; ++j) a(j, i) = a(j, i) * f;
+            scaled = true;
+            break;
         }
     }
     return 0;

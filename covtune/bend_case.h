@@ -8,8 +8,8 @@
 #include "matrix/trait_matrix.h"
 
 struct BendCase {
-    std::string infile;  // 15 characters as answered
-    std::string outfile;  // 15 characters as answered
+    std::string infile;  // as answered, without trailing blanks
+    std::string outfile;  // as answered, without trailing blanks
     std::string title;  // 80 characters, the last a blank
     int n = 0;
     TraitMatrix orig;  // original VC-matrix, lower triangle as read, mirrored

@@ -27,9 +27,9 @@ const Layout requiredRefused{skip(5), text("Required value must be a number!")};
 void covdialog(Run& run, BendCase& c)
 {
     run.show(inputQuestion);
-    c.infile = run.answerChars(15);
+    c.infile = run.answerName();
     run.show(outputQuestion);
-    c.outfile = run.answerChars(15);
+    c.outfile = run.answerName();
     run.openFiles(c.infile, c.outfile);
 
     run.show(explanation1);

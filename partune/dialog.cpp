@@ -29,9 +29,9 @@ const Layout weightPrompt{skip(5), text("Weight for trait "), intField(2), text(
 void pardialog(Run& run, ParCase& c)
 {
     run.show(inputQuestion);
-    c.infile = run.answerChars(15);
+    c.infile = run.answerName();
     run.show(outputQuestion);
-    c.outfile = run.answerChars(15);
+    c.outfile = run.answerName();
     run.openFiles(c.infile, c.outfile);
 
     run.show(crIntro);

@@ -9,8 +9,8 @@ constexpr int OptimizedProcedure = 1;
 constexpr int FixedProcedure = 2;
 
 struct ParCase {
-    std::string infile;  // 15 characters as answered
-    std::string outfile;  // 15 characters as answered
+    std::string infile;  // as answered, without trailing blanks
+    std::string outfile;  // as answered, without trailing blanks
     double cr = 0;  // coefficient of relationship
     int procedure = 0;  // OptimizedProcedure or FixedProcedure
     double factor = 0;  // the typed bending factor (fixed procedure)

@@ -1,11 +1,10 @@
-// ReplacedFile written in place: an existing file is written over from its
-// first byte and cut after the last byte at a regular end; a run that ends
-// early leaves the old contents alone.
+// ReplacedFile: a temporary file renamed over the target at the commit, or
+// the target written in place where no temporary file can stand in for it.
 #include "replaced_file.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform.h"
 
 bool ReplacedFile::open(const std::string& name, const char* role)
 {
@@ -13,10 +12,50 @@ bool ReplacedFile::open(const std::string& name, const char* role)
     path = name;
     what = role;
     bytes = 0;
-    file = std::fopen(name.c_str(), "r+b");
+    savedErrno = 0;
+    target = platform::linkTarget(name);
+    int failure = 0;
+    switch (platform::kindOf(target, failure)) {
+    case platform::FileKind::Folder:
+        savedErrno = EISDIR;
+        return false;
+    case platform::FileKind::Unknown:
+        savedErrno = failure;
+        return false;
+    case platform::FileKind::Other:
+        return openInPlace();
+    case platform::FileKind::Regular:
+        // A file its user may not write is not replaced either.
+        if (!platform::mayWrite(target)) {
+            savedErrno = EACCES;
+            return false;
+        }
+        break;
+    case platform::FileKind::Missing:
+        break;
+    }
+    file = platform::createBeside(target, temporary, failure);
+    if (file == nullptr) {
+        // A folder that takes no new file (or no longer name): the file is
+        // written in place, as it always could be.
+        if (failure == EACCES || failure == EPERM || failure == EROFS || failure == ENAMETOOLONG)
+            return openInPlace();
+        savedErrno = failure;
+        return false;
+    }
+    inPlace = false;
+    temporarySlot = platform::registerTemporary(temporary);
+    return true;
+}
+
+bool ReplacedFile::openInPlace()
+{
+    inPlace = true;
+    file = std::fopen(path.c_str(), "r+b");
     if (file == nullptr && errno == ENOENT)
-        file = std::fopen(name.c_str(), "w+b");
-    savedErrno = file == nullptr ? errno : 0;
+        file = std::fopen(path.c_str(), "w+b");
+    if (file == nullptr)
+        savedErrno = errno;
     return file != nullptr;
 }
 
@@ -36,15 +75,17 @@ bool ReplacedFile::commit()
         return true;
     std::FILE* f = file;
     file = nullptr;
+    return inPlace ? commitInPlace(f) : commitReplacement(f);
+}
+
+bool ReplacedFile::commitInPlace(std::FILE* f)
+{
     bool ok = std::fflush(f) == 0;
     int failure = errno;
     // Cut after the last line, but only when something was written: a
     // device or a pipe has nothing to cut.
-    struct stat st {};
-    if (ok && bytes > 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-        ok = ftruncate(fileno(f), static_cast<off_t>(bytes)) == 0;
-        failure = errno;
-    }
+    if (ok && bytes > 0 && platform::kindOf(f) == platform::FileKind::Regular)
+        ok = platform::cutAt(f, bytes, failure);
     if (std::fclose(f) != 0 && ok) {
         ok = false;
         failure = errno;
@@ -54,10 +95,44 @@ bool ReplacedFile::commit()
     return ok;
 }
 
+bool ReplacedFile::commitReplacement(std::FILE* f)
+{
+    int failure = 0;
+    bool ok = std::fflush(f) == 0;
+    if (!ok)
+        failure = errno;
+    ok = ok && platform::syncToDisk(f, failure);
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    ok = ok && platform::replace(temporary, target, failure);
+    if (!ok) {
+        savedErrno = failure ? failure : EIO;
+        platform::removeFile(temporary);
+    }
+    // Only now: a signal before this point removes the temporary file, and
+    // after the rename there is none by that name.
+    platform::unregisterTemporary(temporarySlot);
+    temporarySlot = -1;
+    temporary.clear();
+    return ok;
+}
+
 void ReplacedFile::discard()
 {
     if (file == nullptr)
         return;
     std::fclose(file);
     file = nullptr;
+    if (!inPlace)
+        dropTemporary();
+}
+
+void ReplacedFile::dropTemporary()
+{
+    platform::removeFile(temporary);
+    platform::unregisterTemporary(temporarySlot);
+    temporarySlot = -1;
+    temporary.clear();
 }

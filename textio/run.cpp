@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform.h"
 #include "writer.h"
 
 namespace {
@@ -42,23 +41,21 @@ std::string quoted(const std::string& name)
     return shown;
 }
 
+// A file name is the answer line, of any length, without the blanks (and a
+// carriage return) at its end.
 std::string trimmedName(const std::string& answer)
 {
-    std::size_t end = answer.find_last_not_of(' ');
+    std::size_t end = answer.find_last_not_of(" \r");
     return end == std::string::npos ? std::string() : answer.substr(0, end + 1);
 }
 
 const Layout decimalCommaNote{skip(5), text("Note: a comma ends a number here; write decimals with a point.")};
 
-bool isFolder(std::FILE* f)
-{
-    struct stat st {};
-    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
-}
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace
 
-Run::Run(const char* program) : Run(program, stdin, stdout, stderr, nullptr) {}
+Run::Run(const char* program) : Run(program, stdin, stdout, stderr, nullptr) { platform::prepareProcess(); }
 
 Run::Run(const char* program, std::FILE* answers, std::FILE* console, std::FILE* errors, RunEndHandler onEnd)
     : program(program), answersIn(answers), consoleOut(console), errorsOut(errors), endHandler(onEnd)
@@ -72,12 +69,18 @@ Run::~Run()
         std::fclose(inputFile);
 }
 
+// A console that cannot be written (a pipe whose reader has gone) is an
+// output error like any other; at the end it only makes the status one.
 void Run::toStdout(const std::string& bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty() || consoleBroken)
         return;
-    std::fwrite(bytes.data(), 1, bytes.size(), consoleOut);
-    std::fflush(consoleOut);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), consoleOut) == bytes.size() && std::fflush(consoleOut) == 0)
+        return;
+    consoleBroken = true;
+    consoleErrno = errno ? errno : EIO;
+    if (!ending)
+        fail(std::string("console (standard output): write failed: ") + std::strerror(consoleErrno));
 }
 
 void Run::toStderr(const std::string& line)
@@ -98,6 +101,9 @@ void Run::fail(const std::string& text)
 
 void Run::failRead(const ReadResult& r, const FileLines& source, const std::string& where, const std::string& ended)
 {
+    if (source.tooLong())
+        fail(where + ": line " + std::to_string(source.lineNumber() + 1) + " is longer than " +
+             megabytes(FileLines::LongestLine));
     switch (r.status) {
     case ReadStatus::EndOfSource:
         fail(where + ": " + ended);
@@ -133,8 +139,7 @@ std::string Run::askFileName(int unit)
         std::string line;
         if (!answers.nextLine(line))
             checkConsole({answers.failed() ? ReadStatus::ReadError : ReadStatus::EndOfSource, {}, {}});
-        constexpr std::size_t LongestName = 255;
-        std::string name = trimmedName(line.substr(0, LongestName));
+        std::string name = trimmedName(line);
         if (!name.empty())
             return name;
     }
@@ -175,6 +180,14 @@ void Run::reportRows(const Layout& row, const TraitMatrix& m, int n, Rows rows)
     }
 }
 
+std::string Run::answerName()
+{
+    std::string line;
+    if (!answers.nextLine(line))
+        checkConsole({answers.failed() ? ReadStatus::ReadError : ReadStatus::EndOfSource, {}, {}});
+    return trimmedName(line);
+}
+
 std::string Run::answerChars(int w)
 {
     std::string answer;
@@ -200,23 +213,37 @@ void Run::answerReal(double& v)
         show(decimalCommaNote);
 }
 
+// The system's calls end a name at its first NUL byte, so such a name would
+// open some other file.
+void Run::checkName(const std::string& name, const char* role)
+{
+    if (name.find('\0') != std::string::npos)
+        fail(std::string(role) + " " + quoted(name) + " cannot be opened: the name holds a NUL byte");
+}
+
 void Run::openFiles(const std::string& infile, const std::string& outfile)
 {
     inputName = trimmedName(infile);
     if (inputName.empty())
         inputName = askFileName(80);
+    checkName(inputName, "input file");
     // A missing input file is not created: an empty file left behind by a
     // mistyped name helps nobody.
     inputFile = std::fopen(inputName.c_str(), "rb");
     if (inputFile == nullptr)
         fail("input file " + quoted(inputName) + " cannot be opened: " + std::strerror(errno));
-    if (isFolder(inputFile))
+    if (platform::kindOf(inputFile) == platform::FileKind::Folder)
         fail("input file " + quoted(inputName) + " cannot be read: it is a folder");
     input.attach(inputFile);
 
     std::string reportName = trimmedName(outfile);
     if (reportName.empty())
         reportName = askFileName(81);
+    checkName(reportName, "report file");
+    platform::FileId in;
+    platform::FileId out;
+    if (platform::idOf(inputFile, in) && platform::idOf(reportName, out) && in == out)
+        fail("report file " + quoted(reportName) + " is the input file " + quoted(inputName));
     reportFile = &openOutput(reportName, "report file");
 }
 
@@ -299,13 +326,19 @@ void Run::end(int status)
         inputFile = nullptr;
         input.attach(nullptr);
     }
+    // The held-back line break first: a console that fails even then makes
+    // a regular end an output error, and its files are not committed.
+    toStdout(closeLine(console));
+    if (consoleBroken && status == ExitRegular) {
+        diagnose(std::string("console (standard output): write failed: ") + std::strerror(consoleErrno));
+        status = ExitInputOutputError;
+    }
     // A file that could not be completed must not look like success.
     if (!settleOutputs(status == ExitRegular) && status == ExitRegular)
         status = ExitInputOutputError;
-    toStdout(closeLine(console));
     std::fputs("Program Completed\nPress Enter to Continue.\n", errorsOut);
     std::fflush(errorsOut);
-    if (isatty(fileno(answersIn)) && isatty(fileno(errorsOut))) {
+    if (platform::isInteractive(answersIn) && platform::isInteractive(errorsOut)) {
         std::string ignored;
         answers.nextLine(ignored);
     }

@@ -37,7 +37,9 @@ using RunEndHandler = void (*)(int status);
 
 class Run {
 public:
-    // The standard streams; the end of the run leaves the process.
+    // The standard streams, each opened on the null device first if it is
+    // closed; the end of the run leaves the process, and so does a signal
+    // that ends it, after discarding the files being written.
     // `program` names the program in diagnostics.
     explicit Run(const char* program);
     Run(const char* program, std::FILE* answers, std::FILE* console, std::FILE* errors, RunEndHandler onEnd);
@@ -56,6 +58,8 @@ public:
     void reportRows(const Layout& row, const TraitMatrix& m, int n, Rows rows);
 
     // Answers from standard input.
+    // A file name: the whole line without its trailing blanks.
+    std::string answerName();
     std::string answerChars(int w);
     int answerInt(int w);
     void answerFreeForm(std::span<const Target> targets);
@@ -65,7 +69,9 @@ public:
     void answerReal(double& v);
 
     // Opens the input file and then the report file, by the names answered
-    // in the dialog (a blank name is asked for on the console).
+    // in the dialog (a blank name is asked for on the console). A report
+    // name that is the input file, under whatever name, ends the run before
+    // anything is written.
     void openFiles(const std::string& infile, const std::string& outfile);
 
     // Reads from the input file.
@@ -106,6 +112,7 @@ private:
     // `reading` says what was being read: "the title", "row 2 of the ...".
     void checkInput(const ReadResult& r, const std::string& reading);
     std::string askFileName(int unit);
+    void checkName(const std::string& name, const char* role);
     bool settleOutputs(bool regular);
 
     const char* program;
@@ -122,4 +129,7 @@ private:
     int outputCount = 0;
     ReplacedFile* reportFile = nullptr;
     bool ending = false;
+    // Set once a write to the console failed; nothing more is written there.
+    bool consoleBroken = false;
+    int consoleErrno = 0;
 };

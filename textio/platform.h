@@ -1,0 +1,77 @@
+// Every call the programs make that differs between operating systems:
+// file identity and kind, the temporary file beside a file that is replaced,
+// syncing and renaming it into place, the standard streams and the signals
+// that must not leave a temporary file behind. platform_posix.cpp implements
+// it; a Windows build uses platform_windows.cpp. Errors come back as errno
+// values, which std::strerror turns into the words of a diagnostic.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Once, before anything else is opened: every standard stream that is
+// closed is opened on the null device, so that no file opened later takes
+// its place; a write to a pipe whose reader is gone, or beyond the file-size
+// limit, fails with an error instead of ending the process; an interrupt,
+// termination or hang-up removes the registered temporary files (below) and
+// then ends the process as it would have. A signal that was ignored when the
+// program started stays ignored.
+void prepareProcess();
+
+// What a name stands for, symbolic links followed.
+enum class FileKind {
+    Missing,  // nothing by that name (or a link that leads nowhere)
+    Regular,
+    Folder,
+    Other,  // a device, a pipe, a socket
+    Unknown,  // the name cannot be looked at (errno says why)
+};
+FileKind kindOf(const std::string& path, int& error);
+FileKind kindOf(std::FILE* f);
+
+// Device and file number: two names with the same id are the same file.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileId&) const = default;
+};
+bool idOf(std::FILE* f, FileId& id);
+// Links followed; false when there is no such file.
+bool idOf(const std::string& path, FileId& id);
+
+// The file that a chain of symbolic links ends at (which need not exist);
+// the name itself when it is not a link.
+std::string linkTarget(const std::string& path);
+
+// Whether the running user may write to the existing file `path`.
+bool mayWrite(const std::string& path);
+
+// A new, empty file in the folder of `target`, whose name is target's name
+// followed by a unique suffix, open for writing in binary mode. It has the
+// permission bits (and, where the user may, the owner) of `target` when
+// that exists, else those of any new file. Null, with `error` set, when no
+// file can be made there.
+std::FILE* createBeside(const std::string& target, std::string& created, int& error);
+
+// After a flush: the file's bytes are on the disk.
+bool syncToDisk(std::FILE* f, int& error);
+// `from` takes the place of `to` in one step, replacing what `to` was; the
+// folder's entry is synced.
+bool replace(const std::string& from, const std::string& to, int& error);
+bool removeFile(const std::string& path);
+// Cuts the open file after `size` bytes.
+bool cutAt(std::FILE* f, long long size, int& error);
+
+// Whether the stream is an interactive terminal.
+bool isInteractive(std::FILE* f);
+
+// Temporary files that an interrupt, termination or hang-up removes before
+// the process ends (see prepareProcess). A few at once; -1 when all places
+// are taken, and the file is then only removed at the regular ends.
+int registerTemporary(const std::string& path);
+void unregisterTemporary(int slot);
+
+}  // namespace platform

@@ -2,13 +2,14 @@
 // answers both come from the fuzzer (split at the first NUL byte), the run
 // works in a scratch folder, and its end comes back here instead of leaving
 // the process. A run that ends with status 0 must have written a report; any
-// other end must have left none.
+// other end must have left none, and no end may leave a temporary file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,22 +24,35 @@ struct Ended {
 
 [[noreturn]] inline void ended(int status) { throw Ended{status}; }
 
-// The program's file names are cut to 15 characters, so the scratch folder
-// has a short absolute name and the harness never changes folder (libFuzzer
-// keeps relative paths of its own). The folder itself lives in memory, as
-// every run writes both files; the short name is a link to it.
+// The files are named by absolute paths, so the harness never changes
+// folder (libFuzzer keeps relative paths of its own). The folder lives in
+// memory, as every run writes both files.
 inline const std::string& scratchFolder()
 {
     static std::string folder;
     if (folder.empty()) {
         char inMemory[] = "/dev/shm/fuzz-run-XXXXXX";
-        char shortName[] = "/tmp/fXXXXXX";
-        if (mkdtemp(inMemory) == nullptr || mkdtemp(shortName) == nullptr || rmdir(shortName) != 0 ||
-            symlink(inMemory, shortName) != 0)
+        if (mkdtemp(inMemory) == nullptr)
             std::abort();
-        folder = shortName;
+        folder = inMemory;
     }
     return folder;
+}
+
+// Files in the folder besides the input i and the report o.
+inline int strayFiles(const std::string& folder)
+{
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr)
+        std::abort();
+    int stray = 0;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != ".." && name != "i" && name != "o")
+            ++stray;
+    }
+    closedir(d);
+    return stray;
 }
 
 inline long long fileSize(const char* name)
@@ -104,6 +118,8 @@ int runOnce(const char* name, const std::uint8_t* data, std::size_t size, Progra
     std::fclose(in);
     std::fclose(sink);
 
+    if (strayFiles(scratchFolder()) != 0)
+        __builtin_trap();  // a temporary file left behind
     long long report = fileSize(outName.c_str());
     if (status == ExitRegular && report <= 0)
         __builtin_trap();  // a regular end without a report

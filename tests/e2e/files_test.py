@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""The files a run leaves behind, whatever ends it: the input never
+overwritten, an old report whole or replaced whole, no new report and no
+temporary file after an early end, links and permission bits kept, bounded
+lines, closed standard streams and pipes.
+
+    files_test.py BIN_DIR PAUSE_LIBRARY CASE
+
+Exit 0 when the case passes, 1 when it fails, 77 when it cannot run here
+(said on standard output).
+"""
+import hashlib
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BIN, PAUSE_LIBRARY, CASE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SANITIZED = os.environ.get("SANITIZED") == "1"
+SKIP = 77
+
+HALFSIB = open(os.path.join(ROOT, "examples", "halfsib4.dat"), "rb").read()
+SINGULAR = open(os.path.join(ROOT, "tests", "e2e", "cases", "partune-singular-residual", "files", "singular.dat"), "rb").read()
+ZERO_REF = open(os.path.join(ROOT, "tests", "e2e", "cases", "covtune-zero-reference", "files", "zero.dat"), "rb").read()
+THIRTY_DIR = os.path.join(ROOT, "tests", "e2e", "cases", "covtune-thirty-traits")
+THIRTY = open(os.path.join(THIRTY_DIR, "files", "thirty.dat"), "rb").read()
+THIRTY_REPORT = open(os.path.join(THIRTY_DIR, "expected", "files", "thirty.out"), "rb").read()
+FIXED_ANSWERS = b".25\n2\n0.5\n"  # partune's fixed procedure after the two names
+OLD = b"an old report that must keep every byte\r\n" * 200
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def finish():
+    for d in folders:
+        shutil.rmtree(d, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    sys.exit(1 if failures else 0)
+
+
+def skip(why):
+    for d in folders:
+        shutil.rmtree(d, ignore_errors=True)
+    print("SKIPPED:", why)
+    sys.exit(SKIP)
+
+
+def program(name):
+    return os.path.join(BIN, name)
+
+
+def put(folder, name, data, mode=None):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    if mode is not None:
+        os.chmod(path, mode)
+    return path
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def digest(path):
+    return hashlib.sha256(read(path)).hexdigest()
+
+
+def leftovers(folder, name):
+    """Files beside `name` whose names start with it: temporary files."""
+    return [f for f in os.listdir(folder) if f.startswith(name) and f != name]
+
+
+def run(name, answers, cwd, **kw):
+    kw.setdefault("stdout", subprocess.PIPE)
+    kw.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run([program(name)], input=answers, cwd=cwd, timeout=120, **kw)
+
+
+folders = []
+
+
+def fresh():
+    folders.append(tempfile.mkdtemp(prefix="files-test-"))
+    return folders[-1]
+
+
+def input_named_as_report():
+    # The same name, a symbolic link and a hard link to the input: refused
+    # before anything is written. A report name that only starts like the
+    # input is another file.
+    for how in ["same name", "symbolic link", "hard link"]:
+        d = fresh()
+        put(d, "halfsib_2024_v1", HALFSIB)
+        report = "halfsib_2024_v1"
+        if how == "symbolic link":
+            report = "link.out"
+            os.symlink("halfsib_2024_v1", os.path.join(d, report))
+        elif how == "hard link":
+            report = "hard.out"
+            os.link(os.path.join(d, "halfsib_2024_v1"), os.path.join(d, report))
+        r = run("partune", b"halfsib_2024_v1\n" + report.encode() + b"\n" + FIXED_ANSWERS, d)
+        check(r.returncode == 1, f"{how}: exit status {r.returncode}, expected 1")
+        want = f"partune: report file '{report}' is the input file 'halfsib_2024_v1'"
+        check(want.encode() in r.stderr, f"{how}: diagnostic missing: {r.stderr!r}")
+        check(read(os.path.join(d, "halfsib_2024_v1")) == HALFSIB, f"{how}: the input was changed")
+        check(sorted(os.listdir(d)) == sorted({"halfsib_2024_v1", report}), f"{how}: files {os.listdir(d)}")
+        check(r.stdout.count(b"Name of") == 2, f"{how}: the dialog went on after the names")
+    d = fresh()
+    put(d, "halfsib_2024_v1", HALFSIB)
+    r = run("partune", b"halfsib_2024_v1\nhalfsib_2024_v1.out\n" + FIXED_ANSWERS, d)
+    check(r.returncode == 0, f"longer report name: exit status {r.returncode}")
+    check(read(os.path.join(d, "halfsib_2024_v1")) == HALFSIB, "longer report name: the input was changed")
+    check(os.path.exists(os.path.join(d, "halfsib_2024_v1.out")), "longer report name: no report")
+
+
+def signals_while_writing():
+    # The run waits in line 60 of the 115 of its 30-trait report (the preloaded
+    # library), the signal arrives, and the old report keeps every byte.
+    for sig in [signal.SIGKILL, signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+        label = signal.Signals(sig).name
+        d = fresh()
+        put(d, "thirty.dat", THIRTY)
+        put(d, "thirty.out", OLD)
+        mark = os.path.join(d, "mark")
+        p = subprocess.Popen([program("covtune")], cwd=d, env=pausing(mark, 60, 30), stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
+        p.stdin.close()
+        if not wait_for(mark, p):
+            p.kill()
+            p.wait()
+            check(False, f"{label}: the run never reached its 60th report line")
+            continue
+        check(len(leftovers(d, "thirty.out")) == 1, f"{label}: no temporary file while writing")
+        p.send_signal(sig)
+        try:
+            status = p.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            status = p.wait()
+            check(False, f"{label}: the run did not end")
+        check(status == -sig, f"{label}: ended with {status}, expected the signal")
+        check(read(os.path.join(d, "thirty.out")) == OLD, f"{label}: the old report was changed")
+        left = leftovers(d, "thirty.out")
+        if sig == signal.SIGKILL:
+            # Nothing can run on SIGKILL: the temporary file stays, named
+            # after the report.
+            check(len(left) == 1, f"{label}: expected the temporary file, found {left}")
+        else:
+            check(left == [], f"{label}: temporary files left: {left}")
+
+
+def file_size_limit():
+    d = fresh()
+    put(d, "thirty.dat", THIRTY)
+    put(d, "thirty.out", OLD)
+    limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (10240, 10240))
+    r = run("covtune", b"thirty.dat\nthirty.out\n0.1\n", d, preexec_fn=limit)
+    check(r.returncode == 1, f"exit status {r.returncode}, expected 1")
+    check(b"covtune: report file 'thirty.out': write failed: File too large" in r.stderr,
+          f"diagnostic missing: {r.stderr!r}")
+    check(read(os.path.join(d, "thirty.out")) == OLD, "the old report was changed")
+    check(leftovers(d, "thirty.out") == [], "a temporary file was left")
+
+
+def full_disk():
+    # A file system of 24 KiB holds the input and the old report, but not
+    # the new report beside them.
+    if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+        skip("no private mount namespace here (unshare -m) for a small file system")
+    d = fresh()
+    put(d, "thirty.dat", THIRTY)
+    put(d, "old", OLD[:4000])
+    disk = os.path.join(d, "disk")
+    os.mkdir(disk)
+    script = r'''
+        mount -t tmpfs -o size=24k tmpfs "$1" || exit 97
+        cd "$1" && cp ../thirty.dat . && cp ../old thirty.out
+        printf 'thirty.dat\nthirty.out\n0.1\n' | "$2" > ../stdout 2> ../stderr
+        echo $? > ../status
+        cmp -s thirty.out ../old && echo intact > ../report
+        ls > ../listing
+    '''
+    r = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", disk, program("covtune")], capture_output=True)
+    if r.returncode == 97:
+        skip("tmpfs cannot be mounted here")
+    check(read(os.path.join(d, "status")).strip() == b"1", f"exit status {read(os.path.join(d, 'status'))!r}")
+    check(b"covtune: report file 'thirty.out': write failed: No space left on device" in read(os.path.join(d, "stderr")),
+          f"diagnostic missing: {read(os.path.join(d, 'stderr'))!r}")
+    check(os.path.exists(os.path.join(d, "report")), "the old report was changed")
+    check(read(os.path.join(d, "listing")).split() == [b"thirty.dat", b"thirty.out"],
+          f"files on the disk: {read(os.path.join(d, 'listing'))!r}")
+
+
+# (label, program, input file bytes, answers after the two names, status)
+EARLY_ENDS = [
+    ("bad token in the input", "partune", HALFSIB.replace(b"480.0", b"48O.0", 1), FIXED_ANSWERS, 1),
+    ("answers end early", "partune", HALFSIB, b".25\n", 1),
+    ("singular matrix", "partune", SINGULAR, FIXED_ANSWERS, 2),
+    ("covtune stop", "covtune", ZERO_REF, b"0.1\n", 2),
+    ("too many traits", "covtune", b"Title\n31\n", b"0.1\n", 1),
+]
+
+
+def early_ends():
+    for label, name, data, answers, status in EARLY_ENDS:
+        for old in [True, False]:
+            d = fresh()
+            put(d, "in.dat", data)
+            if old:
+                put(d, "report.txt", OLD)
+            r = run(name, b"in.dat\nreport.txt\n" + answers, d)
+            what = f"{label} ({'old' if old else 'new'} report)"
+            check(r.returncode == status, f"{what}: exit status {r.returncode}, expected {status}")
+            if old:
+                check(read(os.path.join(d, "report.txt")) == OLD, f"{what}: the old report was changed")
+            else:
+                check(not os.path.exists(os.path.join(d, "report.txt")), f"{what}: a report file was left")
+            check(leftovers(d, "report.txt") == [], f"{what}: a temporary file was left")
+
+
+def expected_report(d):
+    """partune's fixed report of halfsib4.dat, from a run to a plain name."""
+    put(d, "halfsib4.dat", HALFSIB)
+    r = run("partune", b"halfsib4.dat\nplain.txt\n" + FIXED_ANSWERS, d)
+    check(r.returncode == 0, f"plain run: exit status {r.returncode}")
+    return read(os.path.join(d, "plain.txt"))
+
+
+def symlink_report():
+    d = fresh()
+    want = expected_report(d)
+    os.mkdir(os.path.join(d, "real"))
+    put(d, "real/report.txt", OLD)
+    os.symlink("real/report.txt", os.path.join(d, "report.lnk"))
+    os.symlink("real/new.txt", os.path.join(d, "dangling.lnk"))
+    for link, target in [("report.lnk", "real/report.txt"), ("dangling.lnk", "real/new.txt")]:
+        r = run("partune", b"halfsib4.dat\n" + link.encode() + b"\n" + FIXED_ANSWERS, d)
+        check(r.returncode == 0, f"{link}: exit status {r.returncode}")
+        path = os.path.join(d, link)
+        check(os.path.islink(path) and os.readlink(path) == target, f"{link}: the link was not kept")
+        check(read(os.path.join(d, target)) == want, f"{link}: the file it leads to is not the report")
+    check(sorted(os.listdir(os.path.join(d, "real"))) == ["new.txt", "report.txt"],
+          f"files beside the targets: {os.listdir(os.path.join(d, 'real'))}")
+
+
+def permissions_kept():
+    d = fresh()
+    want = expected_report(d)
+    for mode in [0o640, 0o600, 0o664]:
+        put(d, "old.txt", OLD, mode)
+        r = run("partune", b"halfsib4.dat\nold.txt\n" + FIXED_ANSWERS, d)
+        check(r.returncode == 0, f"mode {mode:o}: exit status {r.returncode}")
+        got = stat_mode(os.path.join(d, "old.txt"))
+        check(got == mode, f"an old report of mode {mode:o} has mode {got:o} after the run")
+        check(read(os.path.join(d, "old.txt")) == want, f"mode {mode:o}: not replaced by the report")
+    # A new report gets the bits of any new file.
+    for mask, mode in [(0o022, 0o644), (0o077, 0o600)]:
+        name = f"new{mask:o}.txt"
+        r = run("partune", b"halfsib4.dat\n" + name.encode() + b"\n" + FIXED_ANSWERS, d,
+                preexec_fn=lambda m=mask: os.umask(m))
+        got = stat_mode(os.path.join(d, name))
+        check(r.returncode == 0 and got == mode, f"umask {mask:o}: a new report has mode {got:o}, expected {mode:o}")
+
+
+def stat_mode(path):
+    return os.stat(path).st_mode & 0o7777
+
+
+def endless_lines():
+    # /dev/zero is one line that never ends, as input file and as answers,
+    # under a 1 GB address-space limit. AddressSanitizer reserves far more
+    # address space than that, so the sanitizer build runs without the limit.
+    limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+    if SANITIZED:
+        print("sanitizer build: no address-space limit (the normal build runs with it)")
+        limit = None
+    for name in ["partune", "covtune"]:
+        for where, stdin, answers, source in [
+            ("input file", None, b"/dev/zero\nr.txt\n.25\n2\n0.5\n", "input file '/dev/zero' (reading the title)"),
+            ("answers", open("/dev/zero", "rb"), None, "console (standard input)"),
+        ]:
+            d = fresh()
+            started = time.time()
+            kw = {"stdin": stdin} if stdin else {}
+            r = run(name, answers, d, preexec_fn=limit, **kw)
+            took = time.time() - started
+            what = f"{name}, /dev/zero as {where}"
+            check(r.returncode == 1, f"{what}: exit status {r.returncode}, expected 1")
+            check(took < 10, f"{what}: took {took:.1f} s")
+            want = f"{name}: {source}: line 1 is longer than 16 MiB"
+            check(want.encode() in r.stderr, f"{what}: diagnostic missing: {r.stderr[-300:]!r}")
+            check(os.listdir(d) == [], f"{what}: files left: {os.listdir(d)}")
+
+
+def long_names():
+    # Names of 200 characters, for both files of both programs.
+    cases = [("partune", HALFSIB, FIXED_ANSWERS),
+             ("covtune", open(os.path.join(ROOT, "examples", "covtune-gro.dat"), "rb").read(), b"0.1\n")]
+    for name, data, answers in cases:
+        d = fresh()
+        put(d, "short.dat", data)
+        r = run(name, b"short.dat\nshort.out\n" + answers, d)
+        check(r.returncode == 0, f"{name}, short names: exit status {r.returncode}")
+        long_in = "i" * 196 + ".dat"
+        long_out = "o" * 196 + ".out"
+        put(d, long_in, data)
+        r = run(name, (long_in + "\n" + long_out + "   \n").encode() + answers, d)
+        check(r.returncode == 0, f"{name}, 200-character names: exit status {r.returncode}: {r.stderr[-300:]!r}")
+        check(os.path.exists(os.path.join(d, long_out)) and
+              read(os.path.join(d, long_out)) == read(os.path.join(d, "short.out")),
+              f"{name}: the report under a 200-character name differs")
+    # A NUL byte would cut the name short at the system's calls.
+    d = fresh()
+    put(d, "in", HALFSIB)
+    r = run("partune", b"in\x00.dat\nr.txt\n" + FIXED_ANSWERS, d)
+    check(r.returncode == 1, f"NUL in a name: exit status {r.returncode}")
+    check(b"partune: input file 'in\\x00.dat' cannot be opened: the name holds a NUL byte" in r.stderr,
+          f"NUL in a name: diagnostic missing: {r.stderr!r}")
+
+
+def closed_streams():
+    # A stream closed at the start is the null device: no file opened later
+    # takes its number, so no diagnostic lands in a report.
+    # bad.dat ends the run with a diagnostic once both files are open.
+    for redirect in [">&- 2>&-", "<&-", "<&- >&- 2>&-"]:
+        d = fresh()
+        put(d, "keep.out", OLD)
+        put(d, "bad.dat", b"Title\nthree\n")
+        script = f'printf "bad.dat\\nkeep.out\\n0.1\\n" | ("$1" {redirect}); echo $?'
+        r = subprocess.run(["bash", "-c", script, "bash", program("covtune")], cwd=d, capture_output=True, timeout=60)
+        check(r.stdout.strip().endswith(b"1"), f"{redirect}: exit status {r.stdout!r}, expected 1")
+        check(read(os.path.join(d, "keep.out")) == OLD, f"{redirect}: the old report was changed")
+        check(sorted(os.listdir(d)) == ["bad.dat", "keep.out"], f"{redirect}: files: {os.listdir(d)}")
+
+
+def closed_pipe():
+    # Standard output a pipe whose reader has gone: an output error.
+    d = fresh()
+    put(d, "halfsib4.dat", HALFSIB)
+    put(d, "report.txt", OLD)
+    rd, wr = os.pipe()
+    os.close(rd)
+    r = run("partune", b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS, d, stdout=wr)
+    os.close(wr)
+    check(r.returncode == 1, f"reader gone at the start: exit status {r.returncode}")
+    check(b"partune: console (standard output): write failed: Broken pipe" in r.stderr,
+          f"reader gone at the start: diagnostic missing: {r.stderr!r}")
+    check(read(os.path.join(d, "report.txt")) == OLD, "reader gone at the start: the old report was changed")
+    # The reader goes after the file names: the report is being made, and
+    # the next console write fails.
+    rd, wr = os.pipe()
+    p = subprocess.Popen([program("partune")], cwd=d, stdin=subprocess.PIPE, stdout=wr, stderr=subprocess.PIPE)
+    os.close(wr)
+    p.stdin.write(b"halfsib4.dat\nreport.txt\n")
+    p.stdin.flush()
+    seen = b""
+    while b"cr?" not in seen:
+        chunk = os.read(rd, 4096)
+        if not chunk:
+            break
+        seen += chunk
+    os.close(rd)
+    p.stdin.write(FIXED_ANSWERS)
+    p.stdin.close()
+    err = p.stderr.read()
+    status = p.wait(timeout=60)
+    check(status == 1, f"reader gone in the dialog: exit status {status}")
+    check(b"console (standard output): write failed: Broken pipe" in err, f"reader gone in the dialog: {err!r}")
+    check(read(os.path.join(d, "report.txt")) == OLD, "reader gone in the dialog: the old report was changed")
+    check(leftovers(d, "report.txt") == [], "reader gone in the dialog: a temporary file was left")
+
+
+def pausing(mark, at, seconds):
+    """The environment of a run that waits in its report's line `at`."""
+    env = dict(os.environ, LD_PRELOAD=PAUSE_LIBRARY, PAUSE_AT=str(at), PAUSE_MARK=mark, PAUSE_SECONDS=str(seconds))
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+    return env
+
+
+def wait_for(path, p, seconds=100):
+    deadline = time.time() + seconds
+    while not os.path.exists(path) and p.poll() is None and time.time() < deadline:
+        time.sleep(0.02)
+    return os.path.exists(path)
+
+
+def two_runs_at_once():
+    # Two runs replace the same report: the first waits in line 110 of its
+    # 115, most of its report out of its buffer, while the second writes a
+    # whole report with another factor. The report ends as one of the two
+    # whole reports, never a mix.
+    d = fresh()
+    put(d, "thirty.dat", THIRTY)
+    put(d, "thirty.out", OLD)
+    other = second_report(d)
+    mark = os.path.join(d, "mark")
+    first = subprocess.Popen([program("covtune")], cwd=d, env=pausing(mark, 110, 2), stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    first.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
+    first.stdin.close()
+    check(wait_for(mark, first), "the first run never reached its 110th line")
+    second = run("covtune", b"thirty.dat\nthirty.out\n-1000\n", d)
+    check(second.returncode == 0, "the second run failed")
+    check(first.wait(timeout=120) == 0, "the first run failed")
+    check(read(os.path.join(d, "thirty.out")) in [THIRTY_REPORT, other], "the report is not one whole report")
+    check(leftovers(d, "thirty.out") == [], "a temporary file was left")
+
+
+def second_report(d):
+    r = run("covtune", b"thirty.dat\nsecond.out\n-1000\n", d)
+    check(r.returncode == 0, "the second report alone failed")
+    return read(os.path.join(d, "second.out"))
+
+
+def written_in_place():
+    # Names that no temporary file can stand in for are written as they are:
+    # the null device, a named pipe, and a file in a folder where no new
+    # file can be made (run as nobody when root, who may make files anywhere).
+    d = fresh()
+    want = expected_report(d)
+    r = run("partune", b"halfsib4.dat\n/dev/null\n" + FIXED_ANSWERS, d)
+    check(r.returncode == 0, f"/dev/null: exit status {r.returncode}")
+    os.mkfifo(os.path.join(d, "pipe"))
+    reader = subprocess.Popen(["cat", "pipe"], cwd=d, stdout=subprocess.PIPE)
+    r = run("partune", b"halfsib4.dat\npipe\n" + FIXED_ANSWERS, d)
+    check(r.returncode == 0, f"named pipe: exit status {r.returncode}")
+    check(reader.communicate(timeout=60)[0] == want, "named pipe: the report did not come through")
+
+    locked = os.path.join(d, "locked")
+    os.mkdir(locked)
+    put(locked, "report.txt", OLD + OLD, 0o666)
+    put(locked, "halfsib4.dat", HALFSIB, 0o644)
+    os.chmod(locked, 0o555)
+    os.chmod(d, 0o755)
+    as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
+    r = subprocess.run(as_user + [program("partune")], input=b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS,
+                       cwd=locked, capture_output=True, timeout=120)
+    check(r.returncode == 0, f"folder without new files: exit status {r.returncode}: {r.stderr!r}")
+    check(read(os.path.join(locked, "report.txt")) == want, "folder without new files: the report is not whole")
+    os.chmod(locked, 0o755)
+
+
+CASES = {
+    "written-in-place": written_in_place,
+    "input-named-as-report": input_named_as_report,
+    "signals-while-writing": signals_while_writing,
+    "file-size-limit": file_size_limit,
+    "full-disk": full_disk,
+    "early-ends-keep-reports": early_ends,
+    "symlink-report": symlink_report,
+    "permissions-kept": permissions_kept,
+    "endless-lines": endless_lines,
+    "long-names": long_names,
+    "closed-streams-at-start": closed_streams,
+    "closed-pipe": closed_pipe,
+    "two-runs-at-once": two_runs_at_once,
+}
+
+if __name__ == "__main__":
+    CASES[CASE]()
+    finish()

@@ -1,0 +1,31 @@
+// Preloaded into a program by files_test.py: the PAUSE_AT-th fwrite to a
+// file other than the standard streams first creates the file PAUSE_MARK and
+// then waits PAUSE_SECONDS (30 when not set), so that a signal or a second
+// run comes at a known moment in the middle of writing the report.
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t count, std::FILE* stream)
+{
+    using Fwrite = std::size_t (*)(const void*, std::size_t, std::size_t, std::FILE*);
+    static Fwrite next = reinterpret_cast<Fwrite>(dlsym(RTLD_NEXT, "fwrite"));
+    static long calls = 0;
+    if (stream != stdout && stream != stderr) {
+        const char* at = std::getenv("PAUSE_AT");
+        if (at != nullptr && ++calls == std::atol(at)) {
+            if (const char* mark = std::getenv("PAUSE_MARK")) {
+                int fd = open(mark, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0)
+                    close(fd);
+            }
+            const char* seconds = std::getenv("PAUSE_SECONDS");
+            long tenths = 10 * (seconds != nullptr ? std::atol(seconds) : 30);
+            for (long k = 0; k < tenths; ++k)
+                usleep(100000);
+        }
+    }
+    return next(data, size, count, stream);
+}

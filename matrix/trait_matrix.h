@@ -5,6 +5,16 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
+
+// Every result must be the same to the last bit on every machine. Where
+// double expressions are evaluated in a wider format (the x87 unit of 32-bit
+// x86 keeps 64-bit significands and a wider exponent), intermediate results
+// are rounded differently, and overflows and underflows happen elsewhere.
+static_assert(FLT_EVAL_METHOD == 0,
+              "floating-point expressions are evaluated wider than their type (FLT_EVAL_METHOD != 0); "
+              "results would differ from every other target in their last bits: build with SSE2 "
+              "arithmetic (-msse2 -mfpmath=sse on 32-bit x86)");
 
 constexpr int MaxTraits = 30;
 

@@ -3,6 +3,13 @@
 # the case's answers on standard input, then compares standard output, the
 # error stream, the exit status and the expected files byte for byte.
 #   run_case.sh BIN_DIR CASE_DIR
+# For a program built for another machine, set in the environment:
+#   E2E_RUNNER      the command that runs it (qemu-aarch64 -L /usr/aarch64-linux-gnu, wine),
+#                   split at blanks and put before the program's path;
+#   E2E_EXE_SUFFIX  the ending of executable names (.exe);
+#   E2E_NAN_SIGN    "free" on machines whose arithmetic makes not-a-numbers
+#                   without a sign: a -NaN expected may then show as NaN, and
+#                   that is the one difference allowed.
 set -u
 bin_dir=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
@@ -14,7 +21,8 @@ err=$capture/stderr
 
 . "$(dirname "$0")/prepare_case.sh"
 
-(cd "$work" && "$bin_dir/$program" < "$answers" > "$out" 2> "$err")
+read -r -a runner <<< "${E2E_RUNNER:-}"
+(cd "$work" && "${runner[@]}" "$bin_dir/$program${E2E_EXE_SUFFIX:-}" < "$answers" > "$out" 2> "$err")
 status=$?
 
 failed=0
@@ -23,8 +31,17 @@ fail() { echo "FAIL: $*"; failed=1; }
 want_status=$(tr -d ' \n' < "$case_dir/expected/status")
 [ "$status" = "$want_status" ] || fail "exit status $status, expected $want_status"
 
+# A NaN field is left-aligned, so "-NaN" and "NaN " have the same width.
+nan_sign_free() { sed 's/-NaN/NaN /g' "$1"; }
+same() {
+  if [ "${E2E_NAN_SIGN:-}" = free ]; then
+    cmp -s <(nan_sign_free "$1") <(nan_sign_free "$2")
+  else
+    cmp -s "$1" "$2"
+  fi
+}
 compare() {  # expected actual label
-  if ! cmp -s "$1" "$2"; then
+  if ! same "$1" "$2"; then
     fail "$3 differs"
     diff <(od -c "$1") <(od -c "$2") | head -n 20
   fi

@@ -3,6 +3,7 @@
 # naming the file and the reason, exit status 1, and no report. As root,
 # which may read anything, the program runs as the user nobody.
 #   unreadable_input_test.sh BIN_DIR
+# E2E_RUNNER, as for run_case.sh, runs a program built for another machine.
 set -u
 bin=$1/partune
 work=$(mktemp -d)
@@ -14,7 +15,8 @@ run=()
 if [ "$(id -u)" = 0 ]; then
   run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
-(cd "$work" && printf 'locked.dat\nreport.txt\n1\n2\n0\n' | "${run[@]}" "$bin" > /dev/null 2> "$work/stderr")
+read -r -a runner <<< "${E2E_RUNNER:-}"
+(cd "$work" && printf 'locked.dat\nreport.txt\n1\n2\n0\n' | "${run[@]}" "${runner[@]}" "$bin" > /dev/null 2> "$work/stderr")
 status=$?
 fail=0
 [ "$status" = 1 ] || { echo "exit status $status, expected 1"; fail=1; }

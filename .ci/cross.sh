@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Same bytes everywhere: builds both programs and bitdump for 32-bit x86
+# (SSE2), aarch64, s390x (big-endian) and 64-bit Windows (mingw-w64, static),
+# runs every end-to-end case on each through qemu-user or wine, and compares
+# bitdump's exact results of its seeded cases with those of the x86-64
+# build, byte for byte. On aarch64 and s390x, whose arithmetic makes
+# not-a-numbers without a sign, the sign of a not-a-number is the one
+# difference allowed. Cases that need Linux devices or users are listed as
+# not run on Windows, with the reason. Exits non-zero on any difference.
+#   .ci/cross.sh            (run from anywhere; builds in build-cross/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+packages=(cmake make g++ python3 g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu
+          g++-mingw-w64-x86-64-posix qemu-user wine wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+out=$root/build-cross
+mkdir -p "$out"
+scratch=$(mktemp -d)
+export WINEDEBUG=-all
+export WINEPREFIX=$scratch/wine
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Wine makes its prefix on its first start, which is slow: once, while the
+# builds run.
+(wineboot -i >/dev/null 2>&1; wineserver -w) &
+wine_ready=$!
+
+targets=(i686-linux aarch64-linux s390x-linux windows-x86_64)
+configure() {  # name [toolchain]
+  local args=(-S "$root" -B "$out/$1" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF -DBUILD_BITDUMP=ON)
+  [ -n "${2:-}" ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$2.cmake")
+  cmake "${args[@]}" >"$out/$1.log" 2>&1 && cmake --build "$out/$1" -j "$jobs" >>"$out/$1.log" 2>&1 ||
+    { cat "$out/$1.log"; echo "cross: the build for $1 failed"; exit 1; }
+}
+echo "== builds"
+configure native
+for t in "${targets[@]}"; do configure "$t" "$t"; done
+
+failures=0
+echo "== x87 evaluation is refused at compile time"
+if i686-linux-gnu-g++ -std=c++20 -mfpmath=387 -fsyntax-only -I "$root" "$root/matrix/inverse.cpp" \
+     2>"$scratch/x87.err"; then
+  echo "FAIL: a build with x87 arithmetic compiled"; failures=$((failures + 1))
+elif grep -q 'FLT_EVAL_METHOD != 0' "$scratch/x87.err"; then
+  echo "ok: refused with: $(grep -o 'floating-point expressions are evaluated wider[^"]*' "$scratch/x87.err" | head -n 1 | cut -c1-100)..."
+else
+  cat "$scratch/x87.err"; echo "FAIL: refused, but not with the floating-point message"; failures=$((failures + 1))
+fi
+
+echo "== Windows executables need only system DLLs"
+for p in covtune partune; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$out/windows-x86_64/bin/$p.exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+  echo "$p.exe: $dlls"
+  for dll in $dlls; do
+    case "${dll,,}" in
+      kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll|shell32.dll|ntdll.dll) ;;
+      *) echo "FAIL: $p.exe needs $dll"; failures=$((failures + 1)) ;;
+    esac
+  done
+done
+
+"$out/native/bin/bitdump" "$scratch/bits-native.txt"
+echo "bitdump: $(wc -l <"$scratch/bits-native.txt") lines of results from the x86-64 build"
+
+# The bits of every not-a-number with its sign cleared.
+nan_sign_free() { sed -E 's/\bfff(0*[1-9a-f][0-9a-f]*)\b/7ff\1/g' "$1"; }
+
+summary=()
+for t in "${targets[@]}"; do
+  bin=$out/$t/bin
+  suffix=
+  nan=strict
+  case $t in
+    i686-linux)
+      # Run directly where the kernel runs 32-bit programs, else emulated.
+      if "$bin/partune" </dev/null >/dev/null 2>&1 || [ $? = 1 ]; then runner=""; else runner="qemu-i386 -L /usr/i686-linux-gnu"; fi ;;
+    aarch64-linux) runner="qemu-aarch64 -L /usr/aarch64-linux-gnu"; nan=free ;;
+    s390x-linux) runner="qemu-s390x -L /usr/s390x-linux-gnu"; nan=free ;;
+    windows-x86_64) runner="wine"; suffix=.exe; wait "$wine_ready" || true ;;
+  esac
+  echo "== $t (${runner:-run directly})"
+  read -r -a run <<<"$runner"
+  dump=$scratch/bits-$t.txt
+  dump_arg=$dump
+  [ "$t" = windows-x86_64 ] && dump_arg="Z:${dump//\//\\}"
+  ("${run[@]}" "$bin/bitdump$suffix" "$dump_arg"; echo $? >"$dump.status") &
+  dump_job=$!
+
+  results=$scratch/cases-$t
+  mkdir -p "$results"
+  for c in "$root"/tests/e2e/cases/*/; do
+    name=$(basename "$c")
+    if [ "$t" = windows-x86_64 ] && [ -f "$c/requires" ]; then
+      echo "not run: needs $(tr '\n' ' ' <"$c/requires")" >"$results/$name.skip"
+      continue
+    fi
+    echo "$c"
+  done | E2E_RUNNER="$runner" E2E_EXE_SUFFIX="$suffix" E2E_NAN_SIGN=$([ $nan = free ] && echo free) \
+    xargs -P "$jobs" -I{} bash -c 'c={}; n=$(basename "$c"); if bash "$0" "$1" "$c" >"$2/$n.out" 2>&1; then touch "$2/$n.pass"; fi' \
+      "$root/tests/e2e/run_case.sh" "$bin" "$results"
+  if [ "$t" = windows-x86_64 ]; then
+    echo "not run: needs Linux users (setpriv, chmod)" >"$results/unreadable-input.skip"
+  elif E2E_RUNNER="$runner" bash "$root/tests/e2e/unreadable_input_test.sh" "$bin" >"$results/unreadable-input.out" 2>&1; then
+    touch "$results/unreadable-input.pass"
+  fi
+
+  pass=0 fail=0 skip=0
+  for f in "$results"/*.out; do
+    name=$(basename "$f" .out)
+    if [ -f "$results/$name.pass" ]; then
+      pass=$((pass + 1))
+    else
+      fail=$((fail + 1)); echo "FAIL: $name"; sed 's/^/    /' "$f" | head -n 12
+    fi
+  done
+  for f in "$results"/*.skip; do
+    [ -e "$f" ] || continue
+    skip=$((skip + 1)); echo "$(basename "$f" .skip): $(cat "$f")"
+  done
+
+  wait "$dump_job" || true
+  if [ "$(cat "$dump.status")" != 0 ]; then
+    bits="bitdump failed (status $(cat "$dump.status"))"
+  elif cmp -s "$scratch/bits-native.txt" "$dump"; then
+    bits="bitdump identical"
+  elif [ $nan = free ] && cmp -s <(nan_sign_free "$scratch/bits-native.txt") <(nan_sign_free "$dump"); then
+    bits="bitdump identical but for the sign of $(cmp -l "$scratch/bits-native.txt" "$dump" | wc -l) not-a-numbers"
+  else
+    bits="bitdump DIFFERS: $(cmp -l "$scratch/bits-native.txt" "$dump" | wc -l) bytes"
+    diff "$scratch/bits-native.txt" "$dump" | head -n 10 || true
+  fi
+  case $bits in bitdump\ identical*) ;; *) fail=$((fail + 1)) ;; esac
+  failures=$((failures + fail))
+  summary+=("$(printf '%-15s %3d passed %3d failed %3d not run; %s' "$t" $pass $fail $skip "$bits")")
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+[ "$failures" = 0 ] || { echo "cross: $failures failures"; exit 1; }

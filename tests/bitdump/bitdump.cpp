@@ -1,0 +1,302 @@
+// Prints every double that the computations of both programs produce for a
+// few hundred seeded cases, as the 16 hexadecimal digits of its bits: the
+// eigen solver, covtune's search and partune's parameters and bending. The
+// reports show four to six decimals and hide most last bits; this output,
+// made on each target and compared with the x86-64 output byte for byte,
+// shows them all. Needs nothing but the programs' own libraries.
+//   bitdump OUTPUT_FILE
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "covtune/search.h"
+#include "eigensolver/eigensolver.h"
+#include "partune/bending.h"
+#include "partune/parameters.h"
+
+namespace {
+
+// splitmix64: the same sequence on every target, from integer operations
+// only. Doubles are made from 53 random bits and one exact scaling, so the
+// inputs themselves cannot differ between targets.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state(seed) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [lo, hi).
+    double uniform(double lo, double hi)
+    {
+        const double unit = static_cast<double>(next() >> 11) * 0x1.0p-53;
+        return lo + (hi - lo) * unit;
+    }
+    int below(int k) { return static_cast<int>(next() % static_cast<std::uint64_t>(k)); }
+
+private:
+    std::uint64_t state;
+};
+
+class Dump {
+public:
+    explicit Dump(std::FILE* f) : out(f) {}
+    void heading(const std::string& text) { std::fprintf(out, "%s\n", text.c_str()); }
+    void value(const char* name, double v) { std::fprintf(out, "%s %016llx\n", name, bits(v)); }
+    void whole(const char* name, long long v) { std::fprintf(out, "%s %lld\n", name, v); }
+    void vector(const char* name, const TraitVector& v, int n)
+    {
+        std::fprintf(out, "%s", name);
+        for (int i = 1; i <= n; ++i)
+            std::fprintf(out, " %016llx", bits(v(i)));
+        std::fputc('\n', out);
+    }
+    // Column by column, one line per column.
+    void matrix(const char* name, const TraitMatrix& m, int rows, int cols)
+    {
+        for (int j = 1; j <= cols; ++j) {
+            std::fprintf(out, "%s:%d", name, j);
+            for (int i = 1; i <= rows; ++i)
+                std::fprintf(out, " %016llx", bits(m(i, j)));
+            std::fputc('\n', out);
+        }
+    }
+    void counts(const char* name, const CountVector& c, int n)
+    {
+        std::fprintf(out, "%s", name);
+        for (int i = 1; i <= n; ++i)
+            std::fprintf(out, " %d", c(i));
+        std::fputc('\n', out);
+    }
+
+private:
+    static unsigned long long bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+    std::FILE* out;
+};
+
+// A symmetric positive definite matrix: B B' plus `ridge` on the diagonal.
+void positiveDefinite(Random& r, int n, double spread, double ridge, TraitMatrix& m, TraitMatrix& b)
+{
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i)
+            b(i, j) = r.uniform(-spread, spread);
+    for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+            double s = 0.0;
+            for (int k = 1; k <= n; ++k)
+                s = s + b(i, k) * b(j, k);
+            m(i, j) = s;
+        }
+    for (int i = 1; i <= n; ++i)
+        m(i, i) = m(i, i) + ridge;
+}
+
+// General matrices in several shapes: dense, with zeros that balan
+// isolates, of widely different scales that it balances, symmetric, and
+// triangular.
+void eigenCases(Dump& d, int count)
+{
+    Random r(0x5EED0001);
+    for (int k = 0; k < count; ++k) {
+        const int n = 1 + k % MaxTraits;
+        const int shape = (k / MaxTraits) % 5;
+        TraitMatrix a;
+        for (int j = 1; j <= n; ++j)
+            for (int i = 1; i <= n; ++i) {
+                double v = r.uniform(-10.0, 10.0);
+                if (shape == 1 && r.below(3) == 0)
+                    v = 0.0;
+                if (shape == 2)
+                    v = v * (i % 3 == 0 ? 1.0e120 : 1.0) * (j % 4 == 0 ? 1.0e-90 : 1.0);
+                if (shape == 4 && i > j)
+                    v = 0.0;
+                a(i, j) = v;
+            }
+        if (shape == 3)
+            for (int j = 1; j <= n; ++j)
+                for (int i = j + 1; i <= n; ++i)
+                    a(j, i) = a(i, j);
+
+        d.heading("eigen " + std::to_string(k) + " n " + std::to_string(n) + " shape " + std::to_string(shape));
+        TraitVector scale, evre, evim;
+        TraitMatrix vec;
+        CountVector cnt;
+        int low = 0, high = 0;
+        const int status = eigen(2, MaxTraits, n, a, scale, vec, evre, evim, cnt, low, high);
+        d.whole("status", status);
+        d.whole("low", low);
+        d.whole("high", high);
+        d.vector("scale", scale, n);
+        d.vector("evre", evre, n);
+        d.vector("evim", evim, n);
+        d.counts("cnt", cnt, n);
+        d.matrix("vec", vec, n, n);
+        d.matrix("mat", a, n, n);
+    }
+}
+
+// covtune's whole search: a reference that is positive definite, an
+// original that often is not, and a required value that some trials reach
+// early, some late and a few never.
+void covtuneCases(Dump& d, int count)
+{
+    Random r(0x5EED0002);
+    static BendCase c;
+    static BendWork work;
+    static BendOutcome outcome;
+    TraitMatrix b;
+    for (int k = 0; k < count; ++k) {
+        const int n = 1 + (k * 7) % MaxTraits;
+        c = BendCase{};
+        work = BendWork{};
+        outcome = BendOutcome{};
+        c.n = n;
+        // The original is the reference disturbed by symmetric noise that
+        // takes its smallest eigenvalue below 0 at most orders, so that the
+        // search ends at many different factors.
+        const double ridge = r.uniform(0.01, 2.0);
+        positiveDefinite(r, n, r.uniform(0.1, 3.0), ridge, c.ref, b);
+        const double noise = r.uniform(0.5, 3.0) * ridge;
+        for (int j = 1; j <= n; ++j)
+            for (int i = j; i <= n; ++i) {
+                c.orig(i, j) = c.ref(i, j) + r.uniform(-noise, noise);
+                c.orig(j, i) = c.orig(i, j);
+            }
+        // Every tenth case asks for more than bending can give; only small
+        // orders, as each of them runs all 1001 trials.
+        c.required = k % 10 == 9 && n <= 8 ? 1.0e6 : r.uniform(-0.2, 0.9) * ridge;
+
+        d.heading("covtune " + std::to_string(k) + " n " + std::to_string(n));
+        bendsearch(c, work, outcome);
+        d.vector("refeig", outcome.refeig, n);
+        d.vector("origeig", outcome.origeig, n);
+        d.value("factor", outcome.factor);
+        d.whole("missed", outcome.missed ? 1 : 0);
+        d.vector("benteig", outcome.benteig, n);
+        d.matrix("bent", outcome.bent, n, n);
+        d.matrix("inverse", work.inverse, n, n);
+    }
+}
+
+// partune's parameters before bending and the whole bending, optimized and
+// fixed, with every trial's accuracy of the optimized search.
+void partuneCases(Dump& d, int count)
+{
+    Random r(0x5EED0003);
+    static ParCase c;
+    static ParWork work;
+    static ParOutcome outcome;
+    static TraitMatrix before;
+    TraitMatrix b, truth;
+    const double crs[] = {0.25, 0.5, 1.0};
+    for (int k = 0; k < count; ++k) {
+        const int n = 1 + (k * 11) % MaxTraits;
+        c = ParCase{};
+        work = ParWork{};
+        outcome = ParOutcome{};
+        before = TraitMatrix{};
+        c.n = n;
+        c.cr = crs[k % 3];
+        c.procedure = k % 4 == 3 ? FixedProcedure : OptimizedProcedure;
+        c.factor = r.uniform(0.0, 1.0);
+        // The estimate vcg is a true genetic matrix with noise, often not
+        // positive definite; the prior parameters are those of the true
+        // matrix, so that bending pays up to a point and the most accurate
+        // index lies inside the grid.
+        positiveDefinite(r, n, 1.0, 0.0, truth, b);
+        positiveDefinite(r, n, 1.0, 2.0, c.vce, b);
+        const double noise = r.uniform(0.02, 0.3);
+        for (int j = 1; j <= n; ++j)
+            for (int i = j; i <= n; ++i) {
+                c.vcg(i, j) = truth(i, j) + noise * r.uniform(0.0, 1.0);
+                c.vcg(j, i) = c.vcg(i, j);
+            }
+        for (int i = 1; i <= n; ++i) {
+            c.prior(i, i) = truth(i, i) / c.cr / (truth(i, i) + c.vce(i, i));
+            for (int j = 1; j < i; ++j)
+                c.prior(i, j) = truth(i, j) / std::sqrt(truth(i, i) * truth(j, j));
+        }
+        c.weighting = k % 2 == 0 ? 1 : 2;
+        for (int i = 1; i <= n; ++i)
+            c.weights(i) = c.weighting == 1 ? 1.0 : r.uniform(0.5, 3.0);
+
+        d.heading("partune " + std::to_string(k) + " n " + std::to_string(n) + " procedure " +
+                  std::to_string(c.procedure));
+        parbend(c, work, outcome);
+        d.whole("zerobefore", parest(work.vca, work.vcp, n, before) ? 1 : 0);
+        d.matrix("parbefore", before, n, n);
+        d.value("meanscale", work.meanscale);
+        d.value("factor", outcome.factor);
+        d.whole("zeroafter", outcome.zeroafter ? 1 : 0);
+        d.matrix("adjgen", outcome.adjgen, n, n);
+        d.matrix("adjphen", outcome.adjphen, n, n);
+        d.matrix("parafter", outcome.parafter, n, n);
+        if (c.procedure == OptimizedProcedure) {
+            d.matrix("vcq", work.vcq, n, n);
+            d.vector("aggw", work.aggw, n);
+            for (int t = 0; t < BendTrials; t += 10) {
+                std::string name = "accuracy:" + std::to_string(t);
+                TraitVector ten;
+                for (int u = 0; u < 10 && t + u < BendTrials; ++u)
+                    ten(u + 1) = work.accuracy[static_cast<std::size_t>(t + u)];
+                d.vector(name.c_str(), ten, t + 10 <= BendTrials ? 10 : BendTrials - t);
+            }
+        }
+    }
+}
+
+// Parameters of matrices near the largest double, formed as partune forms
+// them: sums that overflow to infinities, whose quotients make
+// not-a-numbers.
+void overflowCases(Dump& d, int count)
+{
+    Random r(0x5EED0004);
+    for (int k = 0; k < count; ++k) {
+        const int n = 1 + k % 4;
+        const double cr = 0.25 * (1 + k % 4);
+        TraitMatrix vcg, vce, vcp, vca, par;
+        for (int j = 1; j <= n; ++j)
+            for (int i = j; i <= n; ++i) {
+                vcg(i, j) = r.uniform(0.5, 1.79) * 1.0e308;
+                vce(i, j) = r.uniform(-1.79, 1.79) * 1.0e308;
+            }
+        mirrorLower(vcg, n);
+        mirrorLower(vce, n);
+        formvcp(vcg, vce, n, vcp);
+        formvca(vcg, cr, n, vca);
+        d.heading("overflow " + std::to_string(k) + " n " + std::to_string(n));
+        d.whole("zero", parest(vca, vcp, n, par) ? 1 : 0);
+        d.matrix("par", par, n, n);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bitdump OUTPUT_FILE\n");
+        return 2;
+    }
+    // Binary, so that the lines end in a line feed on every system.
+    std::FILE* f = std::fopen(argv[1], "wb");
+    if (f == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    Dump d(f);
+    eigenCases(d, 150);
+    covtuneCases(d, 100);
+    partuneCases(d, 100);
+    overflowCases(d, 20);
+    if (std::fclose(f) != 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -134,14 +134,15 @@ for t in "${targets[@]}"; do
   done
 
   wait "$dump_job" || true
+  differing_bytes() { { cmp -l "$scratch/bits-native.txt" "$dump" || true; } | wc -l; }
   if [ "$(cat "$dump.status")" != 0 ]; then
     bits="bitdump failed (status $(cat "$dump.status"))"
   elif cmp -s "$scratch/bits-native.txt" "$dump"; then
     bits="bitdump identical"
   elif [ $nan = free ] && cmp -s <(nan_sign_free "$scratch/bits-native.txt") <(nan_sign_free "$dump"); then
-    bits="bitdump identical but for the sign of $(cmp -l "$scratch/bits-native.txt" "$dump" | wc -l) not-a-numbers"
+    bits="bitdump identical but for the sign of $(differing_bytes) not-a-numbers"
   else
-    bits="bitdump DIFFERS: $(cmp -l "$scratch/bits-native.txt" "$dump" | wc -l) bytes"
+    bits="bitdump DIFFERS: $(differing_bytes) bytes"
     diff "$scratch/bits-native.txt" "$dump" | head -n 10 || true
   fi
   case $bits in bitdump\ identical*) ;; *) fail=$((fail + 1)) ;; esac

@@ -66,7 +66,7 @@ public:
             std::fputc('\n', out);
         }
     }
-    void counts(const char* name, const CountVector& c, int n)
+    void counts(const char* name, const eigensolver::CountVector& c, int n)
     {
         std::fprintf(out, "%s", name);
         for (int i = 1; i <= n; ++i)
@@ -123,20 +123,19 @@ void eigenCases(Dump& d, int count)
                     a(j, i) = a(i, j);
 
         d.heading("eigen " + std::to_string(k) + " n " + std::to_string(n) + " shape " + std::to_string(shape));
-        TraitVector scale, evre, evim;
-        TraitMatrix vec;
-        CountVector cnt;
-        int low = 0, high = 0;
-        const int status = eigen(2, MaxTraits, n, a, scale, vec, evre, evim, cnt, low, high);
+        static eigensolver::Workspace w;
+        w = eigensolver::Workspace{};
+        w.mat = a;
+        const int status = eigensolver::eigen(2, MaxTraits, n, w);
         d.whole("status", status);
-        d.whole("low", low);
-        d.whole("high", high);
-        d.vector("scale", scale, n);
-        d.vector("evre", evre, n);
-        d.vector("evim", evim, n);
-        d.counts("cnt", cnt, n);
-        d.matrix("vec", vec, n, n);
-        d.matrix("mat", a, n, n);
+        d.whole("low", w.low);
+        d.whole("high", w.high);
+        d.vector("scale", w.scale, n);
+        d.vector("evre", w.evre, n);
+        d.vector("evim", w.evim, n);
+        d.counts("cnt", w.cnt, n);
+        d.matrix("vec", w.vec, n, n);
+        d.matrix("mat", w.mat, n, n);
     }
 }
 
@@ -172,7 +171,7 @@ void covtuneCases(Dump& d, int count)
         c.required = k % 10 == 9 && n <= 8 ? 1.0e6 : r.uniform(-0.2, 0.9) * ridge;
 
         d.heading("covtune " + std::to_string(k) + " n " + std::to_string(n));
-        bendsearch(c, work, outcome);
+        d.whole("status", static_cast<int>(bendsearch(c, work, outcome)));
         d.vector("refeig", outcome.refeig, n);
         d.vector("origeig", outcome.origeig, n);
         d.value("factor", outcome.factor);
@@ -227,7 +226,7 @@ void partuneCases(Dump& d, int count)
 
         d.heading("partune " + std::to_string(k) + " n " + std::to_string(n) + " procedure " +
                   std::to_string(c.procedure));
-        parbend(c, work, outcome);
+        d.whole("status", static_cast<int>(parbend(c, work, outcome)));
         d.whole("zerobefore", parest(work.vca, work.vcp, n, before) ? 1 : 0);
         d.matrix("parbefore", before, n, n);
         d.value("meanscale", work.meanscale);

@@ -18,7 +18,8 @@ namespace platform {
 // limit, fails with an error instead of ending the process; an interrupt,
 // termination or hang-up removes the registered temporary files (below) and
 // then ends the process as it would have. A signal that was ignored when the
-// program started stays ignored.
+// program started stays ignored. Where the system translates line ends, the
+// standard streams are put in binary mode, so that bytes pass as they are.
 void prepareProcess();
 
 // What a name stands for, symbolic links followed.

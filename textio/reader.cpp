@@ -64,7 +64,13 @@ bool parseReal(std::string_view s, double& value)
         return true;
     }
 
-    std::string normal = negative ? "-" : "";
+    // One allocation of the token's length (it gains at most an 'e'): a token
+    // may be as long as a line, and a string grown by doubling would hold
+    // twice that at its last step.
+    std::string normal;
+    normal.reserve(s.size() + 1);
+    if (negative)
+        normal += '-';
     bool digits = false;
     bool point = false;
     for (; k < s.size(); ++k) {

@@ -306,6 +306,32 @@ def endless_lines():
             check(os.listdir(d) == [], f"{what}: files left: {os.listdir(d)}")
 
 
+def longest_lines():
+    # Lines of the longest length are read whole: a title, a file name with
+    # its trailing blanks and a number token of 16 MiB each, and the run
+    # stays below 64 MiB of memory. The files are written in pieces and the
+    # program started by fork, so that the largest resident size of the
+    # children is the program's own, not this script's (not measured under
+    # the sanitizers, whose shadow memory counts too).
+    longest = 16 << 20
+    d = fresh()
+    with open(os.path.join(d, "big.dat"), "wb") as f:
+        f.write(b"T" * longest + b"\n2\n1.")
+        f.write(b"0" * (longest - 3))
+        f.write(b"1\n0.5 2\n10\n1 12\n")
+    with open(os.path.join(d, "answers"), "wb") as f:
+        f.write(b"big.dat" + b" " * (longest - 7) + b"\nr.txt\n")
+        f.write(b" " * (longest - 4) + b".25\n2\n0.5\n")
+    with open(os.path.join(d, "answers"), "rb") as answers:
+        r = subprocess.run([program("partune")], stdin=answers, cwd=d, capture_output=True, timeout=120,
+                           preexec_fn=lambda: None)
+    check(r.returncode == 0, f"exit status {r.returncode}: {r.stderr[-300:]!r}")
+    check(os.path.exists(os.path.join(d, "r.txt")), "no report")
+    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss  # KiB
+    print(f"largest resident size: {peak} KiB")
+    check(SANITIZED or peak < 64 * 1024, f"largest resident size {peak} KiB, above 64 MiB")
+
+
 def long_names():
     # Names of 200 characters, for both files of both programs.
     cases = [("partune", HALFSIB, FIXED_ANSWERS),
@@ -465,6 +491,7 @@ CASES = {
     "permissions-kept": permissions_kept,
     "endless-lines": endless_lines,
     "long-names": long_names,
+    "longest-lines": longest_lines,
     "closed-streams-at-start": closed_streams,
     "closed-pipe": closed_pipe,
     "two-runs-at-once": two_runs_at_once,

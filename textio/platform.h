@@ -44,7 +44,9 @@ bool idOf(std::FILE* f, FileId& id);
 bool idOf(const std::string& path, FileId& id);
 
 // The file that a chain of symbolic links ends at (which need not exist);
-// the name itself when it is not a link.
+// the name itself when it is not a link. Empty when the chain passes through
+// links that the system makes for open files (/dev/stdout leads to one):
+// they do not name a file that could be replaced.
 std::string linkTarget(const std::string& path);
 
 // Whether the running user may write to the existing file `path`.

@@ -130,6 +130,9 @@ std::string linkTarget(const std::string& path)
         struct stat st {};
         if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return at;
+        // /proc/self/fd/1 and the like: what they read as is no path.
+        if (at.rfind("/proc/", 0) == 0)
+            return {};
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         ssize_t length = readlink(at.c_str(), buffer.data(), buffer.size());
         if (length < 0 || static_cast<std::size_t>(length) >= buffer.size())

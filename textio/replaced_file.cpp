@@ -14,6 +14,8 @@ bool ReplacedFile::open(const std::string& name, const char* role)
     bytes = 0;
     savedErrno = 0;
     target = platform::linkTarget(name);
+    if (target.empty())
+        return openInPlace();
     int failure = 0;
     switch (platform::kindOf(target, failure)) {
     case platform::FileKind::Folder:

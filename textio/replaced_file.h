@@ -10,9 +10,9 @@
 //
 // A name that is a symbolic link replaces the file the link leads to and
 // keeps the link; an existing file keeps its permission bits. A name that is
-// not a regular file (a device, a pipe) or lies in a folder where no file
-// can be made is written in place instead: from its first byte, and cut
-// after the last at a regular end.
+// not a regular file (a device, a pipe, /dev/stdout) or lies in a folder
+// where no file can be made is written in place instead: from its first
+// byte, and cut after the last at a regular end.
 #pragma once
 
 #include <cstdio>

@@ -454,8 +454,9 @@ def second_report(d):
 
 def written_in_place():
     # Names that no temporary file can stand in for are written as they are:
-    # the null device, a named pipe, and a file in a folder where no new
-    # file can be made (run as nobody when root, who may make files anywhere).
+    # the null device, a named pipe, /dev/stdout (a pipe here), and a file in
+    # a folder where no new file can be made (run as nobody when root, who
+    # may make files anywhere).
     d = fresh()
     want = expected_report(d)
     r = run("partune", b"halfsib4.dat\n/dev/null\n" + FIXED_ANSWERS, d)
@@ -465,6 +466,10 @@ def written_in_place():
     r = run("partune", b"halfsib4.dat\npipe\n" + FIXED_ANSWERS, d)
     check(r.returncode == 0, f"named pipe: exit status {r.returncode}")
     check(reader.communicate(timeout=60)[0] == want, "named pipe: the report did not come through")
+    r = run("partune", b"halfsib4.dat\n/dev/stdout\n" + FIXED_ANSWERS, d)
+    check(r.returncode == 0, f"/dev/stdout: exit status {r.returncode}: {r.stderr!r}")
+    check(want in r.stdout, "/dev/stdout: the report did not come through")
+    check(sorted(os.listdir(d)) == ["halfsib4.dat", "pipe", "plain.txt"], f"/dev/stdout: files {os.listdir(d)}")
 
     locked = os.path.join(d, "locked")
     os.mkdir(locked)

@@ -1,10 +1,21 @@
 // covtune: bends a VC-matrix towards a scaled reference matrix until its
 // smallest eigenvalue reaches a required value, and reports the matrices and
 // their eigenvalues before and after.
+#include <cstdio>
+
+#include "command.h"
 #include "program.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    const CommandInfo& info = covtuneCommand();
+    const CommandLine line = parseCommandLine(info, argc, argv);
+    if (int status = answerCommandLine(info, line, stdout, stderr); status >= 0)
+        return status;
+    if (std::string problem = exportTargetProblem(info, line); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return ExitInputOutputError;
+    }
     Run run("covtune");
-    runCovtune(run);
+    runCovtune(run, line.exportFiles[BentExport]);
 }

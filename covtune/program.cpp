@@ -5,6 +5,7 @@
 #include "dialog.h"
 #include "report.h"
 #include "search.h"
+#include "textio/csv.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ const Layout singularLine{skip(1), text("MATRIX SINGULAER!")};
 
 }  // namespace
 
-void runCovtune(Run& run)
+void runCovtune(Run& run, const std::string& bentExport)
 {
     BendCase c;
     BendWork work;
@@ -41,6 +42,8 @@ void runCovtune(Run& run)
     if (SearchStatus status = bendsearch(c, work, outcome); status != SearchStatus::Ok)
         endNotComputable(run, status);
     covreport(run, c, outcome);
+    if (!bentExport.empty())
+        exportMatrix(run, bentExport, outcome.bent, c.n);
     // The hint lines stand at the end of the report; the error stream says
     // so too, for whoever only looks at the console. The status stays 0.
     if (outcome.missed)

@@ -4,4 +4,7 @@
 
 #include "textio/run.h"
 
-[[noreturn]] void runCovtune(Run& run);
+#include <string>
+
+// bentExport: the file the bent matrix is exported to at the end, "" for none.
+[[noreturn]] void runCovtune(Run& run, const std::string& bentExport);

@@ -4,5 +4,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return wholerun::runOnce("covtune", data, size, runCovtune);
+    return wholerun::runOnce("covtune", data, size, [](Run& run) { runCovtune(run, {}); });
 }

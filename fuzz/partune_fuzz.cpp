@@ -4,5 +4,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    return wholerun::runOnce("partune", data, size, runPartune);
+    return wholerun::runOnce("partune", data, size, [](Run& run) { runPartune(run, {}, {}); });
 }

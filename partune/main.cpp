@@ -1,10 +1,21 @@
 // partune: bends an additive genetic VC-matrix towards the scaled residual
 // matrix, with a typed factor or the factor of the most accurate selection
 // index, and reports the genetic parameters before and after.
+#include <cstdio>
+
+#include "command.h"
 #include "program.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    const CommandInfo& info = partuneCommand();
+    const CommandLine line = parseCommandLine(info, argc, argv);
+    if (int status = answerCommandLine(info, line, stdout, stderr); status >= 0)
+        return status;
+    if (std::string problem = exportTargetProblem(info, line); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return ExitInputOutputError;
+    }
     Run run("partune");
-    runPartune(run);
+    runPartune(run, line.exportFiles[GeneticExport], line.exportFiles[PhenotypicExport]);
 }

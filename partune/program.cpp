@@ -6,6 +6,7 @@
 #include "dialog.h"
 #include "matrix/matrix.h"
 #include "report.h"
+#include "textio/csv.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const Layout noValidAccuracy{skip(5), text("No trial factor gave a valid index a
 
 }  // namespace
 
-void runPartune(Run& run)
+void runPartune(Run& run, const std::string& geneticExport, const std::string& phenotypicExport)
 {
     ParCase c;
     ParWork work;
@@ -34,6 +35,10 @@ void runPartune(Run& run)
         break;
     }
     parreport(run, c, work.vca, work.vcp, outcome);
+    if (!geneticExport.empty())
+        exportMatrix(run, geneticExport, outcome.adjgen, c.n);
+    if (!phenotypicExport.empty())
+        exportMatrix(run, phenotypicExport, outcome.adjphen, c.n);
     // Bending by the factor chosen need not give a positive definite
     // matrix; the report is written all the same, and the error stream
     // says so. The status stays 0.

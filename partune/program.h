@@ -4,4 +4,8 @@
 
 #include "textio/run.h"
 
-[[noreturn]] void runPartune(Run& run);
+#include <string>
+
+// The files the adjusted genetic and phenotypic matrices are exported to at
+// the end, "" for none.
+[[noreturn]] void runPartune(Run& run, const std::string& geneticExport, const std::string& phenotypicExport);

@@ -7,42 +7,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform.h"
+#include "printable.h"
 #include "writer.h"
 
 namespace {
 
-// Names and tokens come from the user's files and answers: bytes that are
-// not printable are shown as \xNN, so a diagnostic never sends control
-// sequences to the terminal.
-std::string printable(const std::string& text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f) {
-            shown += static_cast<char>(c);
-        } else {
-            shown += "\\x";
-            shown += digits[c >> 4];
-            shown += digits[c & 15];
-        }
-    }
-    return shown;
-}
-
-std::string quoted(const std::string& name)
-{
-    std::string shown(1, '\'');
-    shown += printable(name);
-    shown += '\'';
-    return shown;
-}
-
-// A file name is the answer line, of any length, without the blanks (and a
-// carriage return) at its end.
 std::string trimmedName(const std::string& answer)
 {
     std::size_t end = answer.find_last_not_of(" \r");
@@ -113,7 +86,7 @@ void Run::failRead(const ReadResult& r, const FileLines& source, const std::stri
     case ReadStatus::Ok:
         break;
     }
-    fail(where + ", line " + std::to_string(source.lineNumber()) + ": " + quoted(r.token) + " " + r.why);
+    fail(where + ", line " + std::to_string(source.lineNumber()) + ": " + quotedName(r.token) + " " + r.why);
 }
 
 void Run::checkConsole(const ReadResult& r)
@@ -125,7 +98,7 @@ void Run::checkConsole(const ReadResult& r)
 void Run::checkInput(const ReadResult& r, const std::string& reading)
 {
     if (r.status != ReadStatus::Ok)
-        failRead(r, input, "input file " + quoted(inputName) + " (reading " + reading + ")",
+        failRead(r, input, "input file " + quotedName(inputName) + " (reading " + reading + ")",
                  "the file ended after line " + std::to_string(input.lineNumber()) + ", before all values were read");
 }
 
@@ -218,7 +191,7 @@ void Run::answerReal(double& v)
 void Run::checkName(const std::string& name, const char* role)
 {
     if (name.find('\0') != std::string::npos)
-        fail(std::string(role) + " " + quoted(name) + " cannot be opened: the name holds a NUL byte");
+        fail(std::string(role) + " " + quotedName(name) + " cannot be opened: the name holds a NUL byte");
 }
 
 void Run::openFiles(const std::string& infile, const std::string& outfile)
@@ -231,9 +204,9 @@ void Run::openFiles(const std::string& infile, const std::string& outfile)
     // mistyped name helps nobody.
     inputFile = std::fopen(inputName.c_str(), "rb");
     if (inputFile == nullptr)
-        fail("input file " + quoted(inputName) + " cannot be opened: " + std::strerror(errno));
+        fail("input file " + quotedName(inputName) + " cannot be opened: " + std::strerror(errno));
     if (platform::kindOf(inputFile) == platform::FileKind::Folder)
-        fail("input file " + quoted(inputName) + " cannot be read: it is a folder");
+        fail("input file " + quotedName(inputName) + " cannot be read: it is a folder");
     input.attach(inputFile);
 
     std::string reportName = trimmedName(outfile);
@@ -243,17 +216,17 @@ void Run::openFiles(const std::string& infile, const std::string& outfile)
     platform::FileId in;
     platform::FileId out;
     if (platform::idOf(inputFile, in) && platform::idOf(reportName, out) && in == out)
-        fail("report file " + quoted(reportName) + " is the input file " + quoted(inputName));
+        fail("report file " + quotedName(reportName) + " is the input file " + quotedName(inputName));
     reportFile = &openOutput(reportName, "report file");
 }
 
 ReplacedFile& Run::openOutput(const std::string& name, const char* role)
 {
     if (outputCount == MaxOutputs)
-        fail(std::string(role) + " " + quoted(name) + " cannot be opened: too many files to write");
+        fail(std::string(role) + " " + quotedName(name) + " cannot be opened: too many files to write");
     ReplacedFile& file = outputs[static_cast<std::size_t>(outputCount)];
     if (!file.open(name, role))
-        fail(std::string(role) + " " + quoted(name) + " cannot be opened: " + std::strerror(file.error()));
+        fail(std::string(role) + " " + quotedName(name) + " cannot be opened: " + std::strerror(file.error()));
     ++outputCount;
     return file;
 }
@@ -261,7 +234,33 @@ ReplacedFile& Run::openOutput(const std::string& name, const char* role)
 void Run::write(ReplacedFile& file, std::string_view bytes)
 {
     if (!file.write(bytes))
-        fail(std::string(file.role()) + " " + quoted(file.name()) + ": write failed: " + std::strerror(file.error()));
+        fail(std::string(file.role()) + " " + quotedName(file.name()) + ": write failed: " + std::strerror(file.error()));
+}
+
+namespace {
+
+// Equal names once the folder parts are resolved (names of files not yet
+// made), or one file on disk.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ignored;
+    if (std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored))
+        return true;
+    platform::FileId ida;
+    platform::FileId idb;
+    return platform::idOf(a, ida) && platform::idOf(b, idb) && ida == idb;
+}
+
+}  // namespace
+
+const char* Run::roleOf(const std::string& name) const
+{
+    if (!inputName.empty() && sameFile(name, inputName))
+        return "input file";
+    for (int k = 0; k < outputCount; ++k)
+        if (sameFile(name, outputs[static_cast<std::size_t>(k)].name()))
+            return outputs[static_cast<std::size_t>(k)].role();
+    return nullptr;
 }
 
 std::string Run::inputTitle()
@@ -290,7 +289,7 @@ int Run::inputTraitCount()
     Target t = intTarget(n);
     checkInput(readFreeForm(input, std::span<const Target>(&t, 1)), "the number of traits");
     if (n < 1 || n > MaxTraits)
-        fail("input file " + quoted(inputName) + ": the number of traits is " + std::to_string(n) + "; it must be 1 to " +
+        fail("input file " + quotedName(inputName) + ": the number of traits is " + std::to_string(n) + "; it must be 1 to " +
              std::to_string(MaxTraits));
     return n;
 }
@@ -307,7 +306,7 @@ bool Run::settleOutputs(bool regular)
             file.discard();
         } else if (!file.commit()) {
             ok = false;
-            diagnose(std::string(file.role()) + " " + quoted(file.name()) + ": write failed: " +
+            diagnose(std::string(file.role()) + " " + quotedName(file.name()) + ": write failed: " +
                      std::strerror(file.error()));
         }
     }

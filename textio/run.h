@@ -90,6 +90,13 @@ public:
     ReplacedFile& openOutput(const std::string& name, const char* role);
     // Writes bytes to a file of openOutput; a failed write ends the run.
     void write(ReplacedFile& file, std::string_view bytes);
+    // The role of the run's file that `name` names, by name or as the same
+    // file on disk: "input file" or the role of a file opened for writing;
+    // nullptr when it names none of them.
+    const char* roleOf(const std::string& name) const;
+    // An input or output error: the diagnostic `text`, then the end with
+    // ExitInputOutputError.
+    [[noreturn]] void fail(const std::string& text);
 
     // Ends the run: the input closed, the written files committed after a
     // regular end and discarded after any other, the closing lines on the
@@ -105,7 +112,6 @@ private:
     void toStdout(const std::string& bytes);
     void toStderr(const std::string& line);
     void diagnose(const std::string& text);
-    [[noreturn]] void fail(const std::string& text);
     [[noreturn]] void failRead(const ReadResult& r, const FileLines& source, const std::string& where,
                                const std::string& ended);
     void checkConsole(const ReadResult& r);

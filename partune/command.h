@@ -1,0 +1,10 @@
+// partune's command line: its help text and its two exports.
+#pragma once
+
+#include "textio/command_line.h"
+
+// The indices of the export options in the command line's export files.
+constexpr int GeneticExport = 0;  // --export: the adjusted full additive genetic VC-matrix
+constexpr int PhenotypicExport = 1;  // --export-phenotypic: the adjusted phenotypic VC-matrix
+
+const CommandInfo& partuneCommand();

@@ -1,17 +1,24 @@
 # A thin layer over CMake for the two set-up commands and the sanitizer run.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+PROGRAMS_BUILD ?= build-programs
 JOBS ?= $(shell nproc)
 
-.PHONY: build demo test sanitize-test fuzz clean
+.PHONY: build programs demo test sanitize-test fuzz clean
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The two programs alone, with nothing but CMake and a C++ compiler (no
+# GoogleTest, no LAPACK), in $(PROGRAMS_BUILD)/bin.
+programs:
+	cmake -S . -B $(PROGRAMS_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF
+	cmake --build $(PROGRAMS_BUILD) -j $(JOBS) --target covtune partune
+
 # Runs both programs on the bundled examples and checks their reports.
-demo: build
-	bash examples/run-demo.sh $(BUILD)/bin
+demo: programs
+	bash examples/run-demo.sh $(PROGRAMS_BUILD)/bin
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -23,7 +30,7 @@ sanitize-test:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROGRAMS_BUILD)
 
 # Every fuzz target for FUZZ_SECONDS each, FUZZ_WORKERS at a time (clang,
 # libFuzzer, sanitizers). The targets are listed in fuzz/CMakeLists.txt.

@@ -1,0 +1,42 @@
+# What `cmake --install` puts where: the two programs in bin/, a manual page
+# for each in share/man/man1/, and the README, the examples, the changelog
+# and the copyright notice in share/doc/bending/. Test, fuzz and benchmark
+# code is never installed.
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS covtune partune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages and the changelog are compressed, as Debian wants them, when
+# gzip is at hand; otherwise they are installed as they are.
+find_program(GZIP_PROGRAM gzip)
+set(compressed_docs)
+function(install_doc source destination)
+  get_filename_component(name ${source} NAME)
+  if(GZIP_PROGRAM)
+    set(plain ${CMAKE_BINARY_DIR}/packaging/${name})
+    if(NOT plain STREQUAL source)
+      configure_file(${source} ${plain} COPYONLY)
+    endif()
+    add_custom_command(OUTPUT ${plain}.gz
+                       COMMAND ${GZIP_PROGRAM} -9 -n -k -f ${plain}
+                       DEPENDS ${plain} VERBATIM)
+    set(compressed_docs ${compressed_docs} ${plain}.gz PARENT_SCOPE)
+    install(FILES ${plain}.gz DESTINATION ${destination})
+  else()
+    install(FILES ${source} DESTINATION ${destination})
+  endif()
+endfunction()
+
+foreach(program covtune partune)
+  configure_file(${CMAKE_SOURCE_DIR}/man/${program}.1.in ${CMAKE_BINARY_DIR}/packaging/${program}.1 @ONLY)
+  install_doc(${CMAKE_BINARY_DIR}/packaging/${program}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install_doc(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_INSTALL_DOCDIR})
+if(compressed_docs)
+  add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
+endif()
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

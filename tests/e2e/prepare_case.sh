@@ -1,7 +1,12 @@
 # Sourced by run_case.sh and record_case.sh with bin_dir, case_dir and work
 # set: copies the case's files into the work folder, runs its setup, and
-# sets program and answers.
+# sets program, args (the command line, one argument a line in the case's
+# args file) and answers.
 program=$(tr -d ' \n' < "$case_dir/program")
+args=()
+if [ -f "$case_dir/args" ]; then
+  mapfile -t args < "$case_dir/args"
+fi
 if [ -d "$case_dir/files" ]; then
   cp -R "$case_dir/files/." "$work/"
 fi

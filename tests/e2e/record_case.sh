@@ -11,7 +11,7 @@ trap 'rm -rf "$work" "${work}.answers"' EXIT
 . "$(dirname "$0")/prepare_case.sh"
 mkdir -p "$case_dir/expected"
 set +e
-(cd "$work" && "$bin_dir/$program" < "$answers" > "$case_dir/expected/stdout" 2> "$case_dir/expected/stderr")
+(cd "$work" && "$bin_dir/$program" "${args[@]}" < "$answers" > "$case_dir/expected/stdout" 2> "$case_dir/expected/stderr")
 echo $? > "$case_dir/expected/status"
 set -e
 rm -rf "$case_dir/expected/files"

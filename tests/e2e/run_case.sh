@@ -2,7 +2,11 @@
 # Runs one end-to-end case: the real program in an empty temporary folder,
 # the case's answers on standard input, then compares standard output, the
 # error stream, the exit status and the expected files byte for byte.
-#   run_case.sh BIN_DIR CASE_DIR
+# With "exporting" the run also exports its result matrices, into files that
+# already hold an old export: everything the case expects must stay the same,
+# a run that ends with 0 must have replaced each export by an n x n CSV
+# matrix, and any other end must have left the old exports as they were.
+#   run_case.sh BIN_DIR CASE_DIR [exporting]
 # For a program built for another machine, set in the environment:
 #   E2E_RUNNER      the command that runs it (qemu-aarch64 -L /usr/aarch64-linux-gnu, wine),
 #                   split at blanks and put before the program's path;
@@ -13,6 +17,7 @@
 set -u
 bin_dir=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
+exporting=${3:-}
 work=$(mktemp -d)
 capture=$(mktemp -d)
 trap 'rm -rf "$work" "$capture" "${work}.answers"' EXIT
@@ -21,8 +26,21 @@ err=$capture/stderr
 
 . "$(dirname "$0")/prepare_case.sh"
 
+exports=()
+if [ "$exporting" = exporting ]; then
+  exports=(exported.csv)
+  args+=(--export exported.csv)
+  if [ "$program" = partune ]; then
+    exports+=(exported-phenotypic.csv)
+    args+=(--export-phenotypic exported-phenotypic.csv)
+  fi
+  for e in "${exports[@]}"; do
+    printf 'old export\n' > "$work/$e"
+  done
+fi
+
 read -r -a runner <<< "${E2E_RUNNER:-}"
-(cd "$work" && "${runner[@]}" "$bin_dir/$program${E2E_EXE_SUFFIX:-}" < "$answers" > "$out" 2> "$err")
+(cd "$work" && "${runner[@]}" "$bin_dir/$program${E2E_EXE_SUFFIX:-}" "${args[@]}" < "$answers" > "$out" 2> "$err")
 status=$?
 
 failed=0
@@ -64,4 +82,18 @@ if [ -f "$case_dir/expected/absent" ]; then
     [ -n "$name" ] && [ -e "$work/$name" ] && fail "file $name exists but should not"
   done < "$case_dir/expected/absent"
 fi
+
+# An export is n lines of n numbers; a run that did not end regularly leaves
+# the old one, and no temporary file is left either way.
+for e in "${exports[@]}"; do
+  if [ "$status" = 0 ]; then
+    awk -F, '{ if (NF != n_lines_expected) bad = 1; for (i = 1; i <= NF; ++i) if ($i !~ /^(-?[0-9.]+(e[-+][0-9]+)?|-?inf|nan)$/) bad = 1 }
+             END { exit bad || NR == 0 }' n_lines_expected="$(wc -l < "$work/$e")" "$work/$e" ||
+      fail "export $e is not an n x n matrix: $(head -c 200 "$work/$e")"
+  elif [ "$(cat "$work/$e")" != "old export" ]; then
+    fail "export $e was changed by a run that ended with status $status"
+  fi
+done
+leftovers=$(cd "$work" && ls -A | grep '^\.' || true)
+[ -z "$leftovers" ] || fail "files left behind: $leftovers"
 exit $failed

@@ -461,11 +461,24 @@ def written_in_place():
     want = expected_report(d)
     r = run("partune", b"halfsib4.dat\n/dev/null\n" + FIXED_ANSWERS, d)
     check(r.returncode == 0, f"/dev/null: exit status {r.returncode}")
+    # The reading end is open before the run starts: a reader that came
+    # only after the run had closed its end would wait for ever. The report
+    # is far smaller than a pipe's buffer, so the run never waits on it.
     os.mkfifo(os.path.join(d, "pipe"))
-    reader = subprocess.Popen(["cat", "pipe"], cwd=d, stdout=subprocess.PIPE)
+    reader = os.open(os.path.join(d, "pipe"), os.O_RDONLY | os.O_NONBLOCK)
     r = run("partune", b"halfsib4.dat\npipe\n" + FIXED_ANSWERS, d)
     check(r.returncode == 0, f"named pipe: exit status {r.returncode}")
-    check(reader.communicate(timeout=60)[0] == want, "named pipe: the report did not come through")
+    came = b""
+    while True:
+        try:
+            chunk = os.read(reader, 65536)
+        except BlockingIOError:
+            break
+        if not chunk:
+            break
+        came += chunk
+    os.close(reader)
+    check(came == want, "named pipe: the report did not come through")
     r = run("partune", b"halfsib4.dat\n/dev/stdout\n" + FIXED_ANSWERS, d)
     check(r.returncode == 0, f"/dev/stdout: exit status {r.returncode}: {r.stderr!r}")
     check(want in r.stdout, "/dev/stdout: the report did not come through")

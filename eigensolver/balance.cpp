@@ -121,8 +121,14 @@ int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& hi
     low = l;
     high = k;
     for (int i = low; i <= high; ++i) scale(i) = 1.0;
+    // In exact arithmetic the sum falls with every scaling, so the scan ends.
+    // Subnormal elements round when scaled down, and then nothing proves it:
+    // a bound on the scalings keeps any such matrix from cycling for ever.
+    // Real matrices take a few scalings an index, far below it.
+    constexpr long MaxScalings = 100000;
+    long scalings = 0;
     bool scaled = true;
-    while (scaled) {
+    while (scaled && scalings < MaxScalings) {
         scaled = false;
         for (int i = low; i <= high; ++i) {
             const double f = balancingFactor(a, low, high, i, scale(i), radix);
@@ -132,6 +138,7 @@ int balan(int ld, int n, TraitMatrix& mat, TraitVector& scale, int& low, int& hi
             for (int j = low; j <= n; ++j) a(i, j) = a(i, j) * g;
             for (int j = 1; j <= high; ++j) a(j, i) = a(j, i) * f;
             scaled = true;
+            ++scalings;
             break;
         }
     }

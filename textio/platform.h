@@ -22,6 +22,11 @@ namespace platform {
 // standard streams are put in binary mode, so that bytes pass as they are.
 void prepareProcess();
 
+// std::fopen by name, for the modes "rb", "r+b" and "w+b"; errno says why
+// when it fails. On Windows the name is UTF-8 and reaches the system as wide
+// characters, and a folder opens for reading as it does on POSIX systems.
+std::FILE* openFile(const std::string& path, const char* mode);
+
 // What a name stands for, symbolic links followed.
 enum class FileKind {
     Missing,  // nothing by that name (or a link that leads nowhere)

@@ -87,6 +87,8 @@ void prepareProcess()
     cleanUpOn(SIGHUP);
 }
 
+std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 FileKind kindOf(const std::string& path, int& error)
 {
     struct stat st {};

@@ -53,9 +53,9 @@ bool ReplacedFile::open(const std::string& name, const char* role)
 bool ReplacedFile::openInPlace()
 {
     inPlace = true;
-    file = std::fopen(path.c_str(), "r+b");
+    file = platform::openFile(path, "r+b");
     if (file == nullptr && errno == ENOENT)
-        file = std::fopen(path.c_str(), "w+b");
+        file = platform::openFile(path, "w+b");
     if (file == nullptr)
         savedErrno = errno;
     return file != nullptr;

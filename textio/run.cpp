@@ -202,7 +202,7 @@ void Run::openFiles(const std::string& infile, const std::string& outfile)
     checkName(inputName, "input file");
     // A missing input file is not created: an empty file left behind by a
     // mistyped name helps nobody.
-    inputFile = std::fopen(inputName.c_str(), "rb");
+    inputFile = platform::openFile(inputName, "rb");
     if (inputFile == nullptr)
         fail("input file " + quotedName(inputName) + " cannot be opened: " + std::strerror(errno));
     if (platform::kindOf(inputFile) == platform::FileKind::Folder)

@@ -6,6 +6,10 @@ lines, closed standard streams and pipes.
 
     files_test.py BIN_DIR PAUSE_LIBRARY CASE
 
+E2E_RUNNER and E2E_EXE_SUFFIX, as for run_case.sh, run a program built for
+another machine (the cases that start the program from a shell script or
+preload a library into it need a program of this machine).
+
 Exit 0 when the case passes, 1 when it fails, 77 when it cannot run here
 (said on standard output).
 """
@@ -56,8 +60,15 @@ def skip(why):
     sys.exit(SKIP)
 
 
+RUNNER = os.environ.get("E2E_RUNNER", "").split()
+
+
 def program(name):
-    return os.path.join(BIN, name)
+    return os.path.join(BIN, name + os.environ.get("E2E_EXE_SUFFIX", ""))
+
+
+def command(name):
+    return RUNNER + [program(name)]
 
 
 def put(folder, name, data, mode=None):
@@ -86,7 +97,7 @@ def leftovers(folder, name):
 def run(name, answers, cwd, **kw):
     kw.setdefault("stdout", subprocess.PIPE)
     kw.setdefault("stderr", subprocess.PIPE)
-    return subprocess.run([program(name)], input=answers, cwd=cwd, timeout=120, **kw)
+    return subprocess.run(command(name), input=answers, cwd=cwd, timeout=120, **kw)
 
 
 folders = []
@@ -135,7 +146,7 @@ def signals_while_writing():
         put(d, "thirty.dat", THIRTY)
         put(d, "thirty.out", OLD)
         mark = os.path.join(d, "mark")
-        p = subprocess.Popen([program("covtune")], cwd=d, env=pausing(mark, 60, 30), stdin=subprocess.PIPE,
+        p = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 60, 30), stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         p.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
         p.stdin.close()
@@ -389,7 +400,7 @@ def closed_pipe():
     # The reader goes after the file names: the report is being made, and
     # the next console write fails.
     rd, wr = os.pipe()
-    p = subprocess.Popen([program("partune")], cwd=d, stdin=subprocess.PIPE, stdout=wr, stderr=subprocess.PIPE)
+    p = subprocess.Popen(command("partune"), cwd=d, stdin=subprocess.PIPE, stdout=wr, stderr=subprocess.PIPE)
     os.close(wr)
     p.stdin.write(b"halfsib4.dat\nreport.txt\n")
     p.stdin.flush()
@@ -434,7 +445,7 @@ def two_runs_at_once():
     put(d, "thirty.out", OLD)
     other = second_report(d)
     mark = os.path.join(d, "mark")
-    first = subprocess.Popen([program("covtune")], cwd=d, env=pausing(mark, 110, 2), stdin=subprocess.PIPE,
+    first = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 110, 2), stdin=subprocess.PIPE,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     first.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
     first.stdin.close()
@@ -491,7 +502,7 @@ def written_in_place():
     os.chmod(locked, 0o555)
     os.chmod(d, 0o755)
     as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] if os.geteuid() == 0 else []
-    r = subprocess.run(as_user + [program("partune")], input=b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS,
+    r = subprocess.run(as_user + command("partune"), input=b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS,
                        cwd=locked, capture_output=True, timeout=120)
     check(r.returncode == 0, f"folder without new files: exit status {r.returncode}: {r.stderr!r}")
     check(read(os.path.join(locked, "report.txt")) == want, "folder without new files: the report is not whole")

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Same bytes everywhere: builds both programs and bitdump for 32-bit x86
-# (SSE2), aarch64, s390x (big-endian) and 64-bit Windows (mingw-w64, static),
-# runs every end-to-end case on each through qemu-user or wine, and compares
-# bitdump's exact results of its seeded cases with those of the x86-64
-# build, byte for byte. On aarch64 and s390x, whose arithmetic makes
+# (SSE2), aarch64, s390x (big-endian) and 64-bit Windows (mingw-w64, static,
+# and its ZIP), runs every end-to-end case on each through qemu-user or wine,
+# and compares bitdump's exact results of its seeded cases with those of the
+# x86-64 build, byte for byte. On aarch64 and s390x, whose arithmetic makes
 # not-a-numbers without a sign, the sign of a not-a-number is the one
-# difference allowed. Cases that need Linux devices or users are listed as
-# not run on Windows, with the reason. Exits non-zero on any difference.
+# difference allowed. Cases that a target cannot run are listed as not run
+# there, with the reason. Exits non-zero on any difference.
 #   .ci/cross.sh            (run from anywhere; builds in build-cross/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -74,6 +74,17 @@ for p in covtune partune; do
   done
 done
 
+echo "== the Windows ZIP"
+rm -f "$out"/windows-x86_64/bending-*-win64.zip
+(cd "$out/windows-x86_64" && cpack >"$out/zip.log" 2>&1) || { cat "$out/zip.log"; echo "cross: cpack failed"; exit 1; }
+zip=$(ls "$out"/windows-x86_64/bending-*-win64.zip)
+python3 -m zipfile -e "$zip" "$scratch/zip"
+unpacked=$(ls -d "$scratch"/zip/bending-*-win64)
+echo "$(basename "$zip"): $(cd "$unpacked" && find . -type f | sort | tr '\n' ' ')"
+for f in covtune.exe partune.exe README.md examples/halfsib4.dat examples/covtune-gro.dat; do
+  [ -f "$unpacked/$f" ] || { echo "FAIL: the ZIP lacks $f"; failures=$((failures + 1)); }
+done
+
 "$out/native/bin/bitdump" "$scratch/bits-native.txt"
 echo "bitdump: $(wc -l <"$scratch/bits-native.txt") lines of results from the x86-64 build"
 
@@ -95,6 +106,7 @@ declare -A linux_only=(
   [file-size-limit]="a POSIX file-size limit (it stops wine's own server)"
   [endless-lines]="a POSIX address-space limit (wine cannot start under it)"
   [closed-pipe]="POSIX pipes: Windows reports a write to a pipe without reader as 'Invalid argument'"
+  [longest-lines]="time: mingw-w64's strtod takes about a minute for a 1 MiB number token, far longer for 16 MiB"
 )
 
 summary=()
@@ -110,6 +122,21 @@ for t in "${targets[@]}"; do
     s390x-linux) runner="qemu-s390x -L /usr/s390x-linux-gnu"; nan=free ;;
     windows-x86_64) runner="wine"; suffix=.exe; wait "$wine_ready" || true ;;
   esac
+  if [ "$t" = windows-x86_64 ]; then
+    # The programs as unpacked from the ZIP, on the examples beside them.
+    for answers in "$unpacked"/examples/*.answers; do
+      name=$(basename "$answers" .answers)
+      work=$scratch/zip-run-$name
+      cp -R "$unpacked/examples" "$work"
+      (cd "$work" && wine "$unpacked/${name%%-*}.exe" <"$answers" >/dev/null 2>&1)
+      report=$(sed -n 2p "$answers" | tr -d '\r')
+      if cmp -s "$work/$report" "$unpacked/examples/expected/$report"; then
+        echo "ok: the ZIP's ${name%%-*}.exe writes examples/expected/$report"
+      else
+        echo "FAIL: the ZIP's ${name%%-*}.exe on $name: $report differs or is missing"; failures=$((failures + 1))
+      fi
+    done
+  fi
   echo "== $t (${runner:-run directly})"
   read -r -a run <<<"$runner"
   dump=$scratch/bits-$t.txt

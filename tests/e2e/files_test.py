@@ -334,7 +334,7 @@ def longest_lines():
         f.write(b"big.dat" + b" " * (longest - 7) + b"\nr.txt\n")
         f.write(b" " * (longest - 4) + b".25\n2\n0.5\n")
     with open(os.path.join(d, "answers"), "rb") as answers:
-        r = subprocess.run([program("partune")], stdin=answers, cwd=d, capture_output=True, timeout=120,
+        r = subprocess.run(command("partune"), stdin=answers, cwd=d, capture_output=True, timeout=120,
                            preexec_fn=lambda: None)
     check(r.returncode == 0, f"exit status {r.returncode}: {r.stderr[-300:]!r}")
     check(os.path.exists(os.path.join(d, "r.txt")), "no report")

@@ -106,7 +106,6 @@ declare -A linux_only=(
   [file-size-limit]="a POSIX file-size limit (it stops wine's own server)"
   [endless-lines]="a POSIX address-space limit (wine cannot start under it)"
   [closed-pipe]="POSIX pipes: Windows reports a write to a pipe without reader as 'Invalid argument'"
-  [longest-lines]="time: mingw-w64's strtod takes about a minute for a 1 MiB number token, far longer for 16 MiB"
 )
 
 summary=()

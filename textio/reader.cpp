@@ -5,6 +5,7 @@
 #include "reader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -103,8 +104,16 @@ bool parseReal(std::string_view s, double& value)
             normal += s[k];
         }
     }
-    // The C locale is never changed, so the point is a point.
-    value = std::strtod(normal.c_str(), nullptr);
+    // The correctly rounded double, by the C++ library's own conversion: its
+    // time grows with the token's length alone, where some systems' strtod
+    // takes minutes for a number of a megabyte. A value beyond the range of
+    // double is left to strtod, for its infinity, zero or subnormal. (The C
+    // locale is never changed, so strtod's point is a point.)
+    const char* first = normal.data();
+    const char* last = first + normal.size();
+    std::from_chars_result r = std::from_chars(first, last, value);
+    if (r.ec != std::errc() || r.ptr != last)
+        value = std::strtod(normal.c_str(), nullptr);
     return true;
 }
 

@@ -1,9 +1,10 @@
 // Prints every double that the computations of both programs produce for a
 // few hundred seeded cases, as the 16 hexadecimal digits of its bits: the
-// eigen solver, covtune's search and partune's parameters and bending. The
-// reports show four to six decimals and hide most last bits; this output,
-// made on each target and compared with the x86-64 output byte for byte,
-// shows them all. Needs nothing but the programs' own libraries.
+// eigen solver, covtune's search, partune's parameters and bending, and
+// reals read from text. The reports show four to six decimals and hide most
+// last bits; this output, made on each target and compared with the x86-64
+// output byte for byte, shows them all. Needs nothing but the programs' own
+// libraries.
 //   bitdump OUTPUT_FILE
 #include <bit>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "eigensolver/eigensolver.h"
 #include "partune/bending.h"
 #include "partune/parameters.h"
+#include "textio/reader.h"
 
 namespace {
 
@@ -274,6 +276,35 @@ void overflowCases(Dump& d, int count)
     }
 }
 
+// Reals as the free-form reader reads them from text: short and long
+// digit strings over the whole range of double and beyond it, in each of
+// the exponent forms. The conversion is the C++ library's, not strtod's of
+// each system, and must give the same double everywhere.
+void readingCases(Dump& d, int count)
+{
+    Random r(0x5EED0005);
+    const char* letters[] = {"e", "D", "q", "E"};
+    for (int k = 0; k < count; ++k) {
+        std::string token = r.below(2) ? "-" : "";
+        const int digits = k % 10 == 0 ? 100 + r.below(900) : 1 + r.below(25);
+        const int point = r.below(digits + 1);
+        for (int i = 0; i < digits; ++i) {
+            if (i == point)
+                token += '.';
+            token += static_cast<char>('0' + r.below(10));
+        }
+        const int exponent = r.below(670) - 345;
+        token += letters[k % 4];
+        token += std::to_string(exponent);
+        double v = -1;
+        Target t = realTarget(v);
+        StringLines source({token});
+        const ReadStatus status = readFreeForm(source, std::span<const Target>(&t, 1)).status;
+        d.heading("reading " + std::to_string(k) + " status " + std::to_string(static_cast<int>(status)));
+        d.value("value", v);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -293,6 +324,7 @@ int main(int argc, char** argv)
     covtuneCases(d, 100);
     partuneCases(d, 100);
     overflowCases(d, 20);
+    readingCases(d, 3000);
     if (std::fclose(f) != 0) {
         std::perror(argv[1]);
         return 1;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 
 #include "textio/reader.h"
 
@@ -229,3 +233,61 @@ TEST(AnswerLines, TextFieldsAndTheTitleAreCutOrFilled)
 }
 
 }  // namespace
+
+namespace {
+
+// A decimal number in the free-form syntax and in strtod's, with `digits`
+// random digits around a point and an exponent in [-lowExp, highExp].
+std::string randomDecimal(std::mt19937_64& g, int digits, int lowExp, int highExp)
+{
+    std::string s;
+    if (g() % 2)
+        s += '-';
+    const int point = static_cast<int>(g() % static_cast<unsigned>(digits + 1));
+    for (int k = 0; k < digits; ++k) {
+        if (k == point)
+            s += '.';
+        s += static_cast<char>('0' + g() % 10);
+    }
+    s += 'e';
+    s += std::to_string(static_cast<int>(g() % static_cast<unsigned>(lowExp + highExp + 1)) - lowExp);
+    return s;
+}
+
+}  // namespace
+
+// The conversion must give strtod's correctly rounded double, bit for bit,
+// at every length and over the whole range: near the largest double and
+// beyond it, among the subnormals and below them, at ties between two
+// doubles (the long tokens of many digits decide them), and for tokens of
+// zeros.
+TEST(FreeFormRead, RealsAreStrtodsDoubleToTheLastBit)
+{
+    std::mt19937_64 g(20261220);
+    std::vector<std::string> tokens = {
+        "0", "-0", "0.000e999999", "1e400", "-1e400", "1e-400", "-1e-400", "2.4703282292062327e-324",
+        "2.4703282292062328e-324", "4.9406564584124654e-324", "2.2250738585072011e-308",
+        "2.2250738585072014e-308", "1.7976931348623157e308", "1.7976931348623158e308",
+        "1.7976931348623159e308", "9007199254740993", "9007199254740993.00000000000000000001",
+        "0.1", "5.", ".5", "1e99999999999999999999", "1e-99999999999999999999",
+    };
+    // A tie between two doubles, and one a long way past its digits.
+    std::string tie = "9007199254740993";
+    tie.append(400, '0');
+    tokens.push_back(tie.append("e-400"));
+    std::string above = "1";
+    above.append(5000, '0');
+    tokens.push_back(above.append("1e-5000"));
+    for (int k = 0; k < 20000; ++k)
+        tokens.push_back(randomDecimal(g, 1 + static_cast<int>(g() % 25), 330, 310));
+    for (int k = 0; k < 300; ++k)
+        tokens.push_back(randomDecimal(g, 100 + static_cast<int>(g() % 900), 1100, 330));
+    for (const std::string& token : tokens) {
+        double got = -1;
+        Target t = realTarget(got);
+        StringLines source({token});
+        ASSERT_EQ(readFreeForm(source, std::span<const Target>(&t, 1)).status, ReadStatus::Ok) << token;
+        const double want = std::strtod(token.c_str(), nullptr);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << token;
+    }
+}

@@ -12,10 +12,6 @@ int main(int argc, char** argv)
     const CommandLine line = parseCommandLine(info, argc, argv);
     if (int status = answerCommandLine(info, line, stdout, stderr); status >= 0)
         return status;
-    if (std::string problem = exportTargetProblem(info, line); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return ExitInputOutputError;
-    }
     Run run("covtune");
     runCovtune(run, line.exportFiles[BentExport]);
 }

@@ -85,6 +85,11 @@ int answerCommandLine(const CommandInfo& info, const CommandLine& line, std::FIL
 {
     switch (line.action) {
     case CommandLine::Action::Run:
+        if (std::string problem = exportTargetProblem(info, line); !problem.empty()) {
+            std::fprintf(errors, "%s\n", problem.c_str());
+            std::fflush(errors);
+            return ExitInputOutputError;
+        }
         return -1;
     case CommandLine::Action::Help:
         std::fputs(info.help, out);

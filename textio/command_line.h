@@ -26,7 +26,9 @@ struct CommandLine {
 CommandLine parseCommandLine(const CommandInfo& info, int argc, const char* const* argv);
 
 // Carries out Help, Version and Refuse (help and version on `out`, the
-// refusal on `errors`) and returns the exit status; returns -1 for Run.
+// refusal on `errors`) and returns the exit status. For Run, refuses an
+// export file that cannot be made (exportTargetProblem, on `errors`, exit
+// status 1) and otherwise returns -1: the program goes on to its dialog.
 int answerCommandLine(const CommandInfo& info, const CommandLine& line, std::FILE* out, std::FILE* errors);
 
 // Checks, before anything is asked, that each export file can be made: its

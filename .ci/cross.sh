@@ -14,14 +14,8 @@ root=$PWD
 
 packages=(cmake make g++ python3 g++-i686-linux-gnu g++-aarch64-linux-gnu g++-s390x-linux-gnu
           g++-mingw-w64-x86-64-posix qemu-user wine wine64)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+. .ci/packages.sh
+need_packages --no-install-recommends -- "${packages[@]}"
 
 jobs=$(nproc)
 out=$root/build-cross

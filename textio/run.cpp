@@ -109,10 +109,7 @@ std::string Run::askFileName(int unit)
     toStdout(closeLine(console));
     for (;;) {
         toStdout("Please enter file name\n UNIT " + std::to_string(unit) + ":");
-        std::string line;
-        if (!answers.nextLine(line))
-            checkConsole({answers.failed() ? ReadStatus::ReadError : ReadStatus::EndOfSource, {}, {}});
-        std::string name = trimmedName(line);
+        std::string name = answerName();
         if (!name.empty())
             return name;
     }
@@ -159,13 +156,6 @@ std::string Run::answerName()
     if (!answers.nextLine(line))
         checkConsole({answers.failed() ? ReadStatus::ReadError : ReadStatus::EndOfSource, {}, {}});
     return trimmedName(line);
-}
-
-std::string Run::answerChars(int w)
-{
-    std::string answer;
-    checkConsole(readAnswerChars(answers, w, answer));
-    return answer;
 }
 
 int Run::answerInt(int w)

@@ -60,7 +60,6 @@ public:
     // Answers from standard input.
     // A file name: the whole line without its trailing blanks.
     std::string answerName();
-    std::string answerChars(int w);
     int answerInt(int w);
     void answerFreeForm(std::span<const Target> targets);
     // One free-form real into v: a null value or a slash leaves v as it

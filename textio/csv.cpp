@@ -6,13 +6,22 @@
 #include <charconv>
 #include <cmath>
 
+void appendShortestDecimal(std::string& text, double v)
+{
+    if (std::isnan(v)) {
+        text += "nan";
+        return;
+    }
+    char digits[64];
+    const auto result = std::to_chars(digits, digits + sizeof digits, v);
+    text.append(digits, result.ptr);
+}
+
 std::string shortestDecimal(double v)
 {
-    if (std::isnan(v))
-        return "nan";
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, v);
-    return std::string(text, result.ptr);
+    std::string text;
+    appendShortestDecimal(text, v);
+    return text;
 }
 
 std::string matrixCsv(const TraitMatrix& m, int n)
@@ -22,7 +31,7 @@ std::string matrixCsv(const TraitMatrix& m, int n)
         for (int j = 1; j <= n; ++j) {
             if (j > 1)
                 csv += ',';
-            csv += shortestDecimal(m(i, j));
+            appendShortestDecimal(csv, m(i, j));
         }
         csv += '\n';
     }

@@ -11,6 +11,10 @@
 // itself; "inf", "-inf" and "nan" for the values that have no digits.
 std::string shortestDecimal(double v);
 
+// The same text appended to `text`, without a string of its own: a large
+// matrix's CSV is written a million values at a time.
+void appendShortestDecimal(std::string& text, double v);
+
 // The leading n x n block: n lines of n values separated by commas, each
 // line ended by a line feed, no header.
 std::string matrixCsv(const TraitMatrix& m, int n);

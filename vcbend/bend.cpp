@@ -83,11 +83,14 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     if (!allFinite(b.method.matrix))
         return cannot("the result holds values that are not finite");
     // The method's own decomposition of the matrix gives the figure before
-    // where it made one; a result that meets the required value has it below
-    // its smallest eigenvalue, which then needs no full decomposition.
+    // where it made one, and its own proof the figure after; else a result
+    // that meets the required value has it below its smallest eigenvalue,
+    // which then needs no full decomposition.
     b.smallestBefore = b.method.smallestBefore ? *b.method.smallestBefore : smallestEigenvalue(work);
     if (b.method.matrix == work)
         b.smallestAfter = b.smallestBefore;
+    else if (b.method.smallestAfter)
+        b.smallestAfter = *b.method.smallestAfter;
     else if (b.outcome == Outcome::Reached)
         b.smallestAfter = smallestEigenvalueAbove(b.method.matrix, request.required);
     else

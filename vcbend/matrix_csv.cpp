@@ -25,6 +25,8 @@ std::string matrixCsv(const Eigen::MatrixXd& m, const std::vector<std::string>& 
 {
     const bool named = !names.empty();
     std::string csv;
+    // At most 24 characters a value and its comma: one allocation.
+    csv.reserve(static_cast<std::size_t>(m.size()) * 25 + 64);
     if (named) {
         for (const std::string& name : names) {
             csv += ',';
@@ -40,7 +42,7 @@ std::string matrixCsv(const Eigen::MatrixXd& m, const std::vector<std::string>& 
         for (Eigen::Index j = 0; j < m.cols(); ++j) {
             if (j > 0)
                 csv += ',';
-            csv += shortestDecimal(m(i, j));
+            appendShortestDecimal(csv, m(i, j));
         }
         csv += '\n';
     }

@@ -39,6 +39,14 @@ bool readWhole(const std::string& name, std::string& bytes, std::string& error)
         error = quotedName(name) + ": " + std::strerror(errno);
         return false;
     }
+    // A file's size, where it has one, is room made at once: a large
+    // matrix is tens of megabytes, and growing to it copies it over and over.
+    if (f != stdin && std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0)
+            bytes.reserve(static_cast<std::size_t>(size));
+        std::rewind(f);
+    }
     char block[1 << 16];
     std::size_t got;
     errno = 0;
@@ -267,7 +275,9 @@ int runChecked(int argc, const char* const* argv)
     s.smallestAfter = bent.smallestAfter;
     measureChanges(v, bent.matrix, s);
 
-    std::vector<OutputFile> files = {{o.output, "output file", matrixCsv(bent.matrix, names)}};
+    // Moved in, not copied: a large matrix's text is tens of megabytes.
+    std::vector<OutputFile> files;
+    files.push_back({o.output, "output file", matrixCsv(bent.matrix, names)});
     if (!o.summary.empty())
         files.push_back({o.summary, "summary file", summaryJson(s, names)});
     if (const std::optional<std::string> failure = writeOutputs(files)) {

@@ -294,6 +294,8 @@ void MatrixText::readRow(std::size_t r, const DataLine& line)
 double MatrixText::value(const Field& f, std::size_t position, long line) const
 {
     const NumberText t = readNumber(f.text, decimalComma);
+    if (t.kind == NumberKind::Finite)
+        return t.value;
     const std::string where = " (field " + std::to_string(position) + ")";
     switch (t.kind) {
     case NumberKind::Finite:

@@ -36,6 +36,20 @@ NumberText readNumber(std::string_view field, bool decimalComma)
 {
     if (field == "NA")
         return {NumberKind::Missing, 0};
+    // The common field, a plain decimal such as other software writes:
+    // where from_chars takes all of it and it starts with a digit or a
+    // point (after a minus), it is a number of the grammar below, and no
+    // infinity or not-a-number, so the grammar need not be walked first.
+    {
+        const std::size_t first = !field.empty() && field[0] == '-' ? 1 : 0;
+        if (first < field.size() && (isDigit(field[first]) || field[first] == '.')) {
+            double value = 0;
+            const char* end = field.data() + field.size();
+            const std::from_chars_result r = std::from_chars(field.data(), end, value);
+            if (r.ec == std::errc() && r.ptr == end && std::isfinite(value))
+                return {NumberKind::Finite, value};
+        }
+    }
     std::size_t k = 0;
     bool negative = false;
     if (k < field.size() && (field[k] == '+' || field[k] == '-'))

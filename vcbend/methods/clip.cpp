@@ -2,11 +2,21 @@
 // of those alone (low_eigenvectors.h) as a correction of low rank; else by a
 // full symmetric eigen decomposition (Eigen's SelfAdjointEigenSolver), the
 // eigenvalues below the floor raised and the matrix rebuilt.
+//
+// On a correlation matrix the clipped matrix is rescaled to a unit
+// diagonal, D^-1/2 C' D^-1/2 with D the clipped diagonal. For any unit x,
+// x' D^-1/2 C' D^-1/2 x = y' C' y with |y|^2 >= 1 / max D, so a floor f
+// above 0 becomes at least f / max D: clipping at the f that solves
+// f = r max D(f) (D grows with f, by less than f does) gives at least r
+// after the rescaling, in one decomposition rather than rounds of
+// clipping and rescaling.
 #include "vcbend/methods/clip.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include <Eigen/Eigenvalues>
 
@@ -18,118 +28,271 @@ namespace vcbend {
 
 namespace {
 
-// The clipping as a low-rank correction, a + Y diag(raised - lambda) Y^T
-// over the eigenvectors Y of the few eigenvalues below the floor, when there
-// are few (at most a quarter of n, or half where n is large: the inverse
-// iteration and the back-transformation of n/2 vectors still cost less than
-// the full decomposition's accumulated rotations, 0.4 s at n = 1000).
-bool clipLowRank(const Eigen::MatrixXd& a, double floor, Eigen::MatrixXd& clipped, double* smallest)
+// Every eigenvalue, and the eigenvectors of the lowest `wanted` of them.
+struct LowPairs {
+    Eigen::VectorXd values;  // ascending
+    Eigen::MatrixXd vectors;  // n x m, m >= wanted: of values(0 .. m-1)
+    bool full = false;  // every eigenvector, from the full decomposition
+};
+
+// A clipping's eigenpairs, the vectors of the eigenvalues below the bound
+// that `boundOf` sets from the eigenvalues. By the low-rank path where
+// those are few: from the order where the iteration pays (IterateFromOrder)
+// up to half of the spectrum, below it a quarter (at small orders the full
+// decomposition costs next to nothing and keeps the bits it always gave);
+// the inverse iteration and the back-transformation of n/2 vectors still
+// cost less than the full decomposition's accumulated rotations, 0.4 s at
+// n = 1000.
+template <class Bound>
+bool lowPairs(const Eigen::MatrixXd& a, const LowSpectrum* spectrum, Bound boundOf, LowPairs& out)
 {
     const Eigen::Index n = a.rows();
-    LowEigenpairs low;
-    // The rounding margin (below) is known only with the eigenvalues: the
-    // vectors are asked for up to a bound of it, and an eigenvalue found
-    // between that bound and the margin sends the clipping to the full
-    // decomposition.
-    //
-    // From the order where the iteration pays (IterateFromOrder) up to half
-    // of the spectrum, below it a quarter: at small orders the full
-    // decomposition costs next to nothing and keeps the bits it always gave.
     const Eigen::Index most = n >= IterateFromOrder ? n / 2 : n / 4;
-    if (!lowEigenpairs(a, floor + 1e-12 * a.cwiseAbs().maxCoeff() * static_cast<double>(n), most, low))
-        return false;
-    const Eigen::VectorXd& lambda = low.values;
-    if (smallest != nullptr)
-        *smallest = lambda(0);
-    const double largest = std::max(std::abs(lambda(0)), std::abs(lambda(n - 1)));
-    const double raised = floor + static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largest;
-    const Eigen::Index m = low.vectors.cols();
-    for (Eigen::Index k = m; k < n; ++k)
-        if (lambda(k) < raised)
-            return false;  // an eigenvalue between the floor and the margin: decompose fully
-    Eigen::VectorXd lift(m);
-    for (Eigen::Index k = 0; k < m; ++k)
-        lift(k) = std::max(raised - lambda(k), 0.0);
-    const Eigen::MatrixXd update = low.vectors * lift.asDiagonal() * low.vectors.transpose();
-    clipped.resize(n, n);
-    for (Eigen::Index j = 0; j < n; ++j) {
-        clipped(j, j) = a(j, j) + update(j, j);
-        for (Eigen::Index i = j + 1; i < n; ++i)
-            clipped(j, i) = clipped(i, j) = a(i, j) + (update(i, j) + update(j, i)) / 2;
+    LowSpectrum own;
+    if (spectrum == nullptr && own.compute(a))
+        spectrum = &own;
+    if (spectrum != nullptr) {
+        const Eigen::VectorXd& lambda = spectrum->values();
+        const double bound = boundOf(lambda);
+        Eigen::Index m = 0;
+        while (m < n && lambda(m) < bound)
+            ++m;
+        if (m <= most) {
+            out.values = lambda;
+            out.full = false;
+            return spectrum->lowestVectors(m, out.vectors);
+        }
     }
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(a);
+    if (solver.info() != Eigen::Success)
+        return false;
+    out.values = solver.eigenvalues();
+    out.vectors = solver.eigenvectors();
+    out.full = true;
     return true;
+}
+
+// The floor raised by a rounding margin of n eps max|lambda|, so that the
+// rebuilt matrix's own smallest eigenvalue does not come out below the
+// floor by the rounding of the rebuilding.
+double withMargin(double floor, const Eigen::VectorXd& lambda)
+{
+    const double largest = std::max(std::abs(lambda(0)), std::abs(lambda(lambda.size() - 1)));
+    return floor + static_cast<double>(lambda.size()) * std::numeric_limits<double>::epsilon() * largest;
+}
+
+Eigen::Index countBelow(const Eigen::VectorXd& lambda, double floor)
+{
+    Eigen::Index m = 0;
+    while (m < lambda.size() && lambda(m) < floor)
+        ++m;
+    return m;
+}
+
+// a with the eigenvalues below `raised` raised to it: a + Y diag(raised -
+// lambda) Y' over their eigenvectors, or the whole rebuild from a full
+// decomposition; exactly symmetric.
+Eigen::MatrixXd rebuilt(const Eigen::MatrixXd& a, const LowPairs& pairs, double raised)
+{
+    const Eigen::Index n = a.rows();
+    Eigen::MatrixXd clipped(n, n);
+    if (pairs.full) {
+        const Eigen::VectorXd kept = pairs.values.array().max(raised);
+        const Eigen::MatrixXd& q = pairs.vectors;
+        const Eigen::MatrixXd whole = q * kept.asDiagonal() * q.transpose();
+        for (Eigen::Index j = 0; j < n; ++j) {
+            clipped(j, j) = whole(j, j);
+            for (Eigen::Index i = j + 1; i < n; ++i)
+                clipped(j, i) = clipped(i, j) = (whole(i, j) + whole(j, i)) / 2;
+        }
+        return clipped;
+    }
+    const Eigen::Index m = countBelow(pairs.values, raised);
+    const auto y = pairs.vectors.leftCols(m);
+    const Eigen::VectorXd lift = (raised - pairs.values.head(m).array()).matrix();
+    // The lower triangle alone, half the products of the whole, mirrored.
+    clipped.triangularView<Eigen::Lower>() = a;
+    clipped.triangularView<Eigen::Lower>() += (y * lift.asDiagonal()) * y.transpose();
+    clipped.triangularView<Eigen::StrictlyUpper>() = clipped.transpose();
+    return clipped;
+}
+
+// The floor f for a correlation matrix that keeps `target` after the
+// rescaling: the least f with f >= target max_i D_i(f), D_i(f) = a_ii +
+// sum over lambda_k < f of y_ik^2 (f - lambda_k). The iteration f <- target
+// max D(f) rises to it from target, gaining a factor of about 1 / target
+// a step. A target not above 0 needs no rise: the diagonal only grows, and
+// a floor below 0 only moves towards 0 by the rescaling.
+double floorKeptByRescaling(const Eigen::MatrixXd& a, const LowPairs& pairs, double target)
+{
+    double f = target;
+    for (int step = 0; step < 100 && target > 0; ++step) {
+        const Eigen::Index m = countBelow(pairs.values, f);
+        const auto y = pairs.vectors.leftCols(m);
+        const Eigen::VectorXd lift = (f - pairs.values.head(m).array()).matrix();
+        const Eigen::VectorXd diagonal = a.diagonal() + y.array().square().matrix() * lift;
+        const double next = target * diagonal.maxCoeff();
+        if (!(next > f))
+            break;
+        f = next;
+    }
+    return f;
+}
+
+// A close upper bound of the clipped matrix's smallest eigenvalue and a
+// vector close to its eigenvector, from the lifted eigenvectors Y alone.
+struct LowestEstimate {
+    double value = std::numeric_limits<double>::quiet_NaN();  // none where nothing was lifted
+    Eigen::VectorXd vector;
+};
+
+// On the covariance scale the lifted eigenvectors span the eigenspace of
+// the floor, the smallest eigenvalue. After the rescaling, over x = D^1/2 Y
+// z the Rayleigh quotient is f |z|^2 / z' Y' D Y z, least at f / the
+// largest eigenvalue of Y' D Y, for z its eigenvector: the lifted
+// eigenvectors span an eigenspace of the clipped matrix, so x stays close
+// to the lowest eigenvectors and the quotient close to the eigenvalue.
+LowestEstimate lowestEstimate(const LowPairs& pairs, double floor, const Eigen::MatrixXd& clipped, bool rescaled)
+{
+    LowestEstimate estimate;
+    const Eigen::Index m = countBelow(pairs.values, floor);
+    if (m == 0)
+        return estimate;
+    const auto y = pairs.vectors.leftCols(m);
+    if (!rescaled) {
+        estimate.value = floor;
+        estimate.vector = y.col(0);
+        return estimate;
+    }
+    const Eigen::VectorXd d = clipped.diagonal();
+    const Eigen::MatrixXd gram = y.transpose() * (d.asDiagonal() * y);
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(gram);
+    if (solver.info() != Eigen::Success)
+        return estimate;
+    estimate.value = floor / solver.eigenvalues()(m - 1);
+    estimate.vector = d.array().sqrt().matrix().asDiagonal() * (y * solver.eigenvectors().col(m - 1));
+    return estimate;
+}
+
+// Whether m meets the required value, and from the order where the method
+// proves it (IterateFromOrder), its smallest eigenvalue: one Cholesky
+// factorisation proves m - p I positive definite at p = the larger of the
+// required value and estimate - margin, margin = 1e-8 |estimate| + 2
+// `rounding` (a hundred times finer than the summary's six digits, and
+// twice the rounding of the rebuilding), which puts the eigenvalue between
+// p and the estimate. Where the estimate is not that close, inverse
+// iteration from its vector finds the eigenvalue (smallestEigenvalueAbove,
+// which also tests the required value); below that order only the required
+// value is tested and the summary finds the eigenvalue itself.
+bool meetsFloor(const Eigen::MatrixXd& m, double required, const LowestEstimate& estimate, double rounding,
+                std::optional<double>& smallest)
+{
+    if (m.rows() < IterateFromOrder || !std::isfinite(estimate.value))
+        return smallestAtLeast(m, required);
+    const double rho = estimate.value;
+    const double p = std::max(required, rho - (1e-8 * std::abs(rho) + 2 * rounding));
+    if (smallestAtLeast(m, p)) {
+        smallest = rho;
+        return true;
+    }
+    if (p == required)
+        return false;
+    bool bounded = false;
+    smallest = smallestEigenvalueAbove(m, required, &bounded, &estimate.vector);
+    return bounded || smallestAtLeast(m, required);
+}
+
+// Whether a meets the floor as it is. Decided by a Cholesky factorisation,
+// except where the spectrum, already found for the clipping, puts the
+// smallest eigenvalue far below it (by 1e-8 of the largest magnitude, many
+// times the rounding of either).
+bool alreadyMeets(const Eigen::MatrixXd& a, double required, const LowSpectrum* spectrum)
+{
+    if (spectrum != nullptr) {
+        const Eigen::VectorXd& lambda = spectrum->values();
+        const double largest = std::max(std::abs(lambda(0)), std::abs(lambda(lambda.size() - 1)));
+        if (lambda(0) < required - 1e-8 * largest)
+            return false;
+    }
+    return smallestAtLeast(a, required);
 }
 
 }  // namespace
 
 bool clipOnce(const Eigen::MatrixXd& a, double floor, Eigen::MatrixXd& clipped, double* smallest)
 {
-    const Eigen::Index n = a.rows();
-    if (clipLowRank(a, floor, clipped, smallest))
-        return true;
-    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(a);
-    if (solver.info() != Eigen::Success)
+    LowPairs pairs;
+    if (!lowPairs(a, nullptr, [floor](const Eigen::VectorXd& lambda) { return withMargin(floor, lambda); }, pairs))
         return false;
-    const Eigen::VectorXd& lambda = solver.eigenvalues();
     if (smallest != nullptr)
-        *smallest = lambda(0);
-    const double largest = std::max(std::abs(lambda(0)), std::abs(lambda(n - 1)));
-    const double raised = floor + static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largest;
-    const Eigen::VectorXd kept = lambda.array().max(raised);
-    const Eigen::MatrixXd& q = solver.eigenvectors();
-    const Eigen::MatrixXd rebuilt = q * kept.asDiagonal() * q.transpose();
-    clipped.resize(n, n);
-    for (Eigen::Index j = 0; j < n; ++j) {
-        clipped(j, j) = rebuilt(j, j);
-        for (Eigen::Index i = j + 1; i < n; ++i)
-            clipped(j, i) = clipped(i, j) = (rebuilt(i, j) + rebuilt(j, i)) / 2;
-    }
+        *smallest = pairs.values(0);
+    clipped = rebuilt(a, pairs, withMargin(floor, pairs.values));
     return true;
 }
 
 MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& settings)
 {
     const bool unitDiagonal = settings.unitDiagonal;
+    const double required = settings.required;
     MethodResult result;
+    // From the order where the clipping takes the low-rank path, the
+    // spectrum comes first: it often tells at once that the matrix falls
+    // short, and the clipping goes on from it.
+    LowSpectrum spectrum;
+    const bool spectrumFirst = a.rows() >= IterateFromOrder && spectrum.compute(a);
     // A matrix that already meets the floor is left as it is, bit for bit.
-    if (smallestAtLeast(a, settings.required)) {
+    if (alreadyMeets(a, required, spectrumFirst ? &spectrum : nullptr)) {
         result.outcome = Outcome::Reached;
         result.matrix = a;
         result.iterations = 0;
         return result;
     }
     // A unit diagonal makes the eigenvalues' mean 1, so none is above 1
-    // unless all are 1: the identity is then the best there is, and the
-    // alternation would only approach it.
-    if (unitDiagonal && settings.required >= 1) {
+    // unless all are 1: the identity is then the best there is.
+    if (unitDiagonal && required >= 1) {
         result.matrix = Eigen::MatrixXd::Identity(a.rows(), a.cols());
-        result.outcome = settings.required == 1 ? Outcome::Reached : Outcome::NotReached;
+        result.outcome = required == 1 ? Outcome::Reached : Outcome::NotReached;
         result.iterations = 0;
         return result;
     }
+    // One round meets the floor but where rounding takes the rescaled
+    // matrix just below it; the next round then starts from there.
     Eigen::MatrixXd current = a;
-    for (int round = 1; round <= ClipRounds; ++round) {
-        Eigen::MatrixXd clipped;
-        double smallest = 0;
-        if (!clipOnce(current, settings.required, clipped, &smallest)) {
+    bool reached = false;
+    for (int round = 1; round <= ClipRounds && !reached; ++round) {
+        LowPairs pairs;
+        // On the correlation scale the floor rises to at most t (1 -
+        // lambda_min) / (1 - t), t the floor with its margin: no diagonal
+        // element grows by more than f - lambda_min.
+        const auto boundOf = [&](const Eigen::VectorXd& lambda) {
+            const double t = withMargin(required, lambda);
+            return unitDiagonal && t > 0 ? t * (1 - lambda(0)) / (1 - t) * (1 + 1e-12) : t;
+        };
+        if (!lowPairs(current, round == 1 && spectrumFirst ? &spectrum : nullptr, boundOf, pairs)) {
             result.problem = "the eigen solver did not converge";
             return result;
         }
+        if (round == 1)
+            result.smallestBefore = pairs.values(0);
+        const double target = withMargin(required, pairs.values);
+        const double floor = unitDiagonal ? floorKeptByRescaling(current, pairs, target) : target;
+        const Eigen::MatrixXd clipped = rebuilt(current, pairs, floor);
         // Below a floor of 0 a clipped variance can be 0, and then there is
         // no unit diagonal to rescale to.
         if (unitDiagonal && firstNonPositiveVariance(clipped) >= 0) {
             result.problem = "clipping at a floor not above 0 left a variance of 0";
             return result;
         }
-        if (round == 1)
-            result.smallestBefore = smallest;
+        const LowestEstimate estimate = lowestEstimate(pairs, floor, clipped, unitDiagonal);
         current = unitDiagonal ? toCorrelation(clipped) : clipped;
         result.iterations = round;
-        if (!unitDiagonal || smallestAtLeast(current, settings.required))
+        result.smallestAfter.reset();
+        reached = meetsFloor(current, required, estimate, target - required, result.smallestAfter);
+        if (!unitDiagonal)
             break;
     }
-    result.matrix = current;
-    result.outcome = smallestAtLeast(current, settings.required) ? Outcome::Reached : Outcome::NotReached;
+    result.matrix = std::move(current);
+    result.outcome = reached ? Outcome::Reached : Outcome::NotReached;
     return result;
 }
 

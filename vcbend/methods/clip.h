@@ -18,10 +18,12 @@ namespace vcbend {
 // `smallest`, a's smallest eigenvalue from the decomposition made.
 bool clipOnce(const Eigen::MatrixXd& a, double floor, Eigen::MatrixXd& clipped, double* smallest = nullptr);
 
-// The method. With settings.unitDiagonal (a correlation matrix), each clipping is
-// followed by the rescaling to a unit diagonal, which keeps the matrix
-// positive definite but can lower its smallest eigenvalue again; the two
-// alternate until the floor holds, for at most ClipRounds rounds.
+// The method. With settings.unitDiagonal (a correlation matrix), the
+// clipping is followed by the rescaling to a unit diagonal, which keeps the
+// matrix positive definite but can lower its smallest eigenvalue: the floor
+// is raised beforehand by what the rescaling can take (clip.cpp), so one
+// round meets the value; a round that misses it by rounding is followed by
+// another, for at most ClipRounds rounds.
 constexpr int ClipRounds = 100;
 MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& settings);
 

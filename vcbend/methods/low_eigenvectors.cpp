@@ -3,8 +3,8 @@
 // where two coincide, (T - shift I) is factorised by Gaussian elimination
 // with partial pivoting, and a few solves turn a start vector into the
 // eigenvector; vectors whose eigenvalues lie close together (a cluster) are
-// orthogonalised against each other after every solve, so that a repeated
-// eigenvalue gets an orthonormal basis of its eigenspace.
+// then made orthonormal together, so that a repeated eigenvalue gets an
+// orthonormal basis of its eigenspace.
 #include "vcbend/methods/low_eigenvectors.h"
 
 #include <algorithm>
@@ -82,25 +82,67 @@ private:
 
 }  // namespace
 
-bool lowEigenpairs(const Eigen::MatrixXd& a, double below, Eigen::Index most, LowEigenpairs& out)
+bool LowSpectrum::compute(const Eigen::MatrixXd& a)
 {
-    const Eigen::Index n = a.rows();
-    if (n < 2)
+    if (a.rows() < 2)
         return false;
-    Eigen::Tridiagonalization<Eigen::MatrixXd> tri(a);
-    const Eigen::VectorXd d = tri.diagonal();
-    const Eigen::VectorXd e = tri.subDiagonal();
+    reduction.compute(a);
+    diagonal = reduction.diagonal();
+    subDiagonal = reduction.subDiagonal();
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> values;
-    values.computeFromTridiagonal(d, e, Eigen::EigenvaluesOnly);
+    values.computeFromTridiagonal(diagonal, subDiagonal, Eigen::EigenvaluesOnly);
     if (values.info() != Eigen::Success)
         return false;
-    out.values = values.eigenvalues();
-    Eigen::Index m = 0;
-    while (m < n && out.values(m) < below)
-        ++m;
-    if (m > most)
-        return false;
+    eigenvalues = values.eigenvalues();
+    return true;
+}
 
+namespace {
+
+// The columns of x made orthonormal in their order, by Gram-Schmidt twice
+// over (as orthogonal as Householder's), a block of columns at a time so
+// that most of the work is matrix products; false when a column vanishes.
+bool orthonormalize(Eigen::Ref<Eigen::MatrixXd> x)
+{
+    constexpr Eigen::Index Block = 32;
+    const Eigen::Index m = x.cols();
+    for (Eigen::Index b = 0; b < m; b += Block) {
+        const Eigen::Index width = std::min(Block, m - b);
+        const auto done = x.leftCols(b);
+        auto block = x.middleCols(b, width);
+        // A second pass only where the first took most of a column away,
+        // and with it the accuracy of what is left (Kahan and Parlett's
+        // rule: "twice is enough").
+        for (int pass = 0; pass < 2 && b > 0; ++pass) {
+            const Eigen::VectorXd sizes = block.colwise().norm();
+            const Eigen::MatrixXd along = done.transpose() * block;
+            block.noalias() -= done * along;
+            if ((block.colwise().norm().transpose().array() > 0.7 * sizes.array()).all())
+                break;
+        }
+        for (Eigen::Index j = 0; j < width; ++j) {
+            auto v = block.col(j);
+            const auto prior = block.leftCols(j);
+            for (int pass = 0; pass < 2 && j > 0; ++pass) {
+                const Eigen::VectorXd along = prior.transpose() * v;
+                v.noalias() -= prior * along;
+            }
+            const double size = v.norm();
+            if (!(size > 0) || !std::isfinite(size))
+                return false;
+            v /= size;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LowSpectrum::lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const
+{
+    const Eigen::VectorXd& d = diagonal;
+    const Eigen::VectorXd& e = subDiagonal;
+    const Eigen::Index n = d.size();
     const double norm = std::max(d.cwiseAbs().maxCoeff() + 2 * e.cwiseAbs().maxCoeff(),
                                  std::numeric_limits<double>::min());
     const double eps = std::numeric_limits<double>::epsilon();
@@ -108,11 +150,8 @@ bool lowEigenpairs(const Eigen::MatrixXd& a, double below, Eigen::Index most, Lo
     const double cluster = 1e-3 * norm;  // eigenvalues closer than this are orthogonalised together
     Eigen::MatrixXd x(n, m);
     double previousShift = -std::numeric_limits<double>::infinity();
-    Eigen::Index clusterStart = 0;
     for (Eigen::Index k = 0; k < m; ++k) {
-        if (k > 0 && out.values(k) - out.values(k - 1) > cluster)
-            clusterStart = k;
-        const double shift = std::max(out.values(k), previousShift + separation);
+        const double shift = std::max(eigenvalues(k), previousShift + separation);
         previousShift = shift;
         const ShiftedTridiagonal factor(d, e, shift, eps * norm);
         // A start vector that no eigenvector is orthogonal to by accident.
@@ -122,8 +161,6 @@ bool lowEigenpairs(const Eigen::MatrixXd& a, double below, Eigen::Index most, Lo
         for (int step = 0; step < 4; ++step) {
             v /= v.norm();
             factor.solve(v);
-            for (Eigen::Index j = clusterStart; j < k; ++j)
-                v -= x.col(j).dot(v) * x.col(j);
             const double size = v.norm();
             if (!(size > 0) || !std::isfinite(size))
                 return false;
@@ -131,7 +168,19 @@ bool lowEigenpairs(const Eigen::MatrixXd& a, double below, Eigen::Index most, Lo
         }
         x.col(k) = v;
     }
-    out.vectors = tri.matrixQ() * x;
+    // Vectors of eigenvalues close together are orthogonal only to the
+    // accuracy of their eigenvalues' separation: each such cluster is made
+    // orthonormal, which gives a repeated eigenvalue an orthonormal basis of
+    // its eigenspace.
+    for (Eigen::Index start = 0; start < m;) {
+        Eigen::Index end = start + 1;
+        while (end < m && eigenvalues(end) - eigenvalues(end - 1) <= cluster)
+            ++end;
+        if (end - start > 1 && !orthonormalize(x.middleCols(start, end - start)))
+            return false;
+        start = end;
+    }
+    vectors = reduction.matrixQ() * x;
     return true;
 }
 

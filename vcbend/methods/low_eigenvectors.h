@@ -4,20 +4,31 @@
 // iteration on it for the few wanted, and the back-transformation of those
 // few vectors. Clipping needs the vectors of the eigenvalues below the floor
 // alone, which for an estimated VC-matrix are few; a full decomposition with
-// all eigenvectors costs about six times as much at n = 1000.
+// all eigenvectors costs about six times as much at n = 1000. How many are
+// wanted is decided from the eigenvalues, so they come first.
 #pragma once
 
 #include <Eigen/Core>
+#include <Eigen/Eigenvalues>
 
 namespace vcbend {
 
-struct LowEigenpairs {
-    Eigen::VectorXd values;  // every eigenvalue, ascending
-    Eigen::MatrixXd vectors;  // n x m: orthonormal eigenvectors of values(0 .. m-1)
-};
+class LowSpectrum {
+public:
+    // Reduces a (n >= 2) and finds every eigenvalue; false when the solver
+    // does not converge.
+    bool compute(const Eigen::MatrixXd& a);
 
-// The eigenvectors of the eigenvalues below `below`, or false when they are
-// more than `most` (the caller then decomposes fully) or the solver fails.
-bool lowEigenpairs(const Eigen::MatrixXd& a, double below, Eigen::Index most, LowEigenpairs& out);
+    // Every eigenvalue, ascending.
+    const Eigen::VectorXd& values() const { return eigenvalues; }
+
+    // n x m: orthonormal eigenvectors of values(0 .. m-1); false when the
+    // iteration breaks down.
+    bool lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const;
+
+private:
+    Eigen::Tridiagonalization<Eigen::MatrixXd> reduction;
+    Eigen::VectorXd diagonal, subDiagonal, eigenvalues;
+};
 
 }  // namespace vcbend

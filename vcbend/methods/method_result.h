@@ -28,6 +28,9 @@ struct MethodResult {
     // The smallest eigenvalue of the matrix handed in, where the method's own
     // decomposition of it gave one, so the summary need not decompose again.
     std::optional<double> smallestBefore;
+    // The result's smallest eigenvalue, where the method proved it (within
+    // a relative 1e-8) while it tested the required value.
+    std::optional<double> smallestAfter;
 };
 
 // What a method may use besides the matrix.

@@ -19,7 +19,8 @@ bool smallestAtLeast(const Eigen::MatrixXd& a, double r)
 {
     Eigen::MatrixXd shifted = a;
     shifted.diagonal().array() -= r;
-    Eigen::LLT<Eigen::MatrixXd, Eigen::Lower> llt(shifted);
+    // Factorised in place: a large matrix is not copied a second time.
+    Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>, Eigen::Lower> llt(shifted);
     // LLT stops at the first pivot that is not above 0; a not-a-number pivot
     // (from an overflow) passes its test, so the factor is checked as well.
     return llt.info() == Eigen::Success && llt.matrixLLT().diagonal().allFinite();
@@ -35,7 +36,7 @@ double smallestEigenvalue(const Eigen::MatrixXd& a)
     return solver.eigenvalues()(0);
 }
 
-double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bounded)
+double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bounded, const Eigen::VectorXd* start)
 {
     if (bounded != nullptr)
         *bounded = false;
@@ -48,10 +49,14 @@ double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bou
     if (factor.info() != Eigen::Success || !factor.matrixLLT().diagonal().allFinite())
         return smallestEigenvalue(a);
     const auto lower = a.selfadjointView<Eigen::Lower>();
-    // A start vector that no eigenvector is orthogonal to by accident.
+    // The start given, else one that no eigenvector is orthogonal to by
+    // accident.
     Eigen::VectorXd x(n);
-    for (Eigen::Index i = 0; i < n; ++i)
-        x(i) = 1.0 + 0.5 * std::sin(1.0 + 0.7 * static_cast<double>(i));
+    if (start != nullptr && start->size() == n && start->allFinite() && start->norm() > 0)
+        x = *start;
+    else
+        for (Eigen::Index i = 0; i < n; ++i)
+            x(i) = 1.0 + 0.5 * std::sin(1.0 + 0.7 * static_cast<double>(i));
     x.normalize();
     Eigen::VectorXd ax = lower * x;
     double rho = x.dot(ax);

@@ -29,8 +29,11 @@ double smallestEigenvalue(const Eigen::MatrixXd& a);
 // smallest eigenvalue (and of smallestEigenvalue, whose own error is of the
 // order n eps max|a|). Where a is small, where `below` is not below, or where
 // the iteration does not settle within the margin, smallestEigenvalue;
-// `bounded` (where given) says whether the bound was proved.
-double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bounded = nullptr);
+// `bounded` (where given) says whether the bound was proved. `start`, where
+// given, is a vector close to the smallest eigenvalue's eigenvector to
+// iterate from.
+double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bounded = nullptr,
+                               const Eigen::VectorXd* start = nullptr);
 
 // The order from which smallestEigenvalueAbove iterates; below it the full
 // decomposition costs no more, and gives the bits it always gave.

@@ -70,14 +70,16 @@ TEST(Clip, LowRankCorrectionEqualsTheFullRebuild)
         Eigen::MatrixXd a = q * lambda.asDiagonal() * q.transpose();
         a = (a + a.transpose()) / 2;
         const double floor = 0.01;
-        LowEigenpairs low;
-        // Clipping takes this path for up to half of the spectrum.
-        ASSERT_TRUE(lowEigenpairs(a, floor, n / 2, low)) << c.what;
         const Eigen::Index m = static_cast<Eigen::Index>(c.low.size());
-        ASSERT_EQ(low.vectors.cols(), m) << c.what;
-        EXPECT_LT((low.vectors.transpose() * low.vectors - Eigen::MatrixXd::Identity(m, m)).cwiseAbs().maxCoeff(),
-                  1e-14)
+        LowSpectrum low;
+        ASSERT_TRUE(low.compute(a)) << c.what;
+        ASSERT_LT(low.values()(m - 1), floor) << c.what;
+        ASSERT_GE(low.values()(m), floor) << c.what;
+        Eigen::MatrixXd vectors;
+        ASSERT_TRUE(low.lowestVectors(m, vectors)) << c.what;
+        EXPECT_LT((vectors.transpose() * vectors - Eigen::MatrixXd::Identity(m, m)).cwiseAbs().maxCoeff(), 1e-14)
             << c.what;
+        // Clipping takes the low-rank path for up to half of the spectrum.
         Eigen::MatrixXd clipped;
         double smallest = 0;
         ASSERT_TRUE(clipOnce(a, floor, clipped, &smallest)) << c.what;
@@ -115,6 +117,41 @@ TEST(Clip, OnCorrelationsKeepsTheUnitDiagonalAndReachesTheFloor)
         EXPECT_TRUE((r.matrix.diagonal().array() == 1.0).all()) << n;
         EXPECT_GE(smallestEigenvalue(r.matrix), settings.required) << n;
         EXPECT_GE(*r.iterations, 1);
+    }
+}
+
+// One clipping meets the floor on the correlation scale too, and from the
+// order where the method proves its result's smallest eigenvalue, the figure
+// it gives lies within its margin of the full decomposition's, on both
+// scales; below that order it gives none and the summary decomposes.
+TEST(Clip, OneRoundMeetsTheFloorAndProvesTheSmallestEigenvalue)
+{
+    std::mt19937_64 rng(15);
+    struct Case {
+        int n;
+        bool correlations;
+    };
+    for (const Case c : {Case{200, true}, Case{200, false}, Case{150, true}, Case{60, true}}) {
+        const Eigen::MatrixXd v = testing::estimatedVc(c.n, 0.5, rng);
+        const Eigen::MatrixXd a = c.correlations ? toCorrelation(v) : v;
+        MethodSettings settings;
+        settings.required = c.correlations ? 1e-4 : 1e-4 * v.diagonal().mean();
+        settings.unitDiagonal = c.correlations;
+        const MethodResult r = clipEigenvalues(a, settings);
+        const std::string what = std::to_string(c.n) + (c.correlations ? " correlations" : " covariances");
+        ASSERT_EQ(r.outcome, Outcome::Reached) << what;
+        EXPECT_EQ(*r.iterations, 1) << what;
+        const double full = smallestEigenvalue(r.matrix);
+        EXPECT_GE(full, settings.required) << what;
+        if (c.n < IterateFromOrder) {
+            EXPECT_FALSE(r.smallestAfter) << what;
+            continue;
+        }
+        ASSERT_TRUE(r.smallestAfter) << what;
+        EXPECT_NEAR(*r.smallestAfter, full, 2e-8 * full) << what;
+        if (c.correlations) {
+            EXPECT_TRUE((r.matrix.diagonal().array() == 1.0).all()) << what;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // The smallest eigenvalue from a known value below it (inverse iteration and
 // a Cholesky bound) against the full decomposition, on the matrices the
-// summary meets: clipped results with a cluster at the floor, a spectrum
+// summary meets: a clipped result with a cluster at the floor, a spectrum
 // far above the value below, one whose two lowest eigenvalues lie close
 // together, and a value that is not below.
 #include <gtest/gtest.h>
@@ -42,14 +42,6 @@ TEST(SmallestEigenvalueAbove, AgreesWithTheFullDecompositionWithinItsMargin)
         Eigen::MatrixXd clipped;
         EXPECT_TRUE(clipOnce(v, floor, clipped));
         cases.push_back({"clipped covariances, raw units", clipped, floor, true});
-    }
-    {
-        MethodSettings settings;
-        settings.required = 1e-4;
-        settings.unitDiagonal = true;
-        const MethodResult r = clipEigenvalues(toCorrelation(testing::estimatedVc(200, 0.5, rng)), settings);
-        EXPECT_EQ(r.outcome, Outcome::Reached);
-        cases.push_back({"clipped correlations", r.matrix, settings.required, true});
     }
     {
         Eigen::VectorXd lambda = Eigen::VectorXd::LinSpaced(120, 1.0, 3.0);

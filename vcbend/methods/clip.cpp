@@ -28,10 +28,10 @@ namespace vcbend {
 
 namespace {
 
-// Every eigenvalue, and the eigenvectors of the lowest `wanted` of them.
+// Every eigenvalue, and the eigenvectors of the lowest of them.
 struct LowPairs {
     Eigen::VectorXd values;  // ascending
-    Eigen::MatrixXd vectors;  // n x m, m >= wanted: of values(0 .. m-1)
+    Eigen::MatrixXd vectors;  // n x m: of values(0 .. m-1)
     bool full = false;  // every eigenvector, from the full decomposition
 };
 
@@ -119,10 +119,12 @@ Eigen::MatrixXd rebuilt(const Eigen::MatrixXd& a, const LowPairs& pairs, double 
 
 // The floor f for a correlation matrix that keeps `target` after the
 // rescaling: the least f with f >= target max_i D_i(f), D_i(f) = a_ii +
-// sum over lambda_k < f of y_ik^2 (f - lambda_k). The iteration f <- target
-// max D(f) rises to it from target, gaining a factor of about 1 / target
-// a step. A target not above 0 needs no rise: the diagonal only grows, and
-// a floor below 0 only moves towards 0 by the rescaling.
+// sum over lambda_k < f of y_ik^2 (f - lambda_k). g(f) = f - target max
+// D(f) is concave (each D_i is convex) and rises with slope at least
+// 1 - target, so Newton's steps from f = target stay below its root and
+// reach it, the function being piecewise linear, in a few steps. A target
+// not above 0 needs no rise: the diagonal only grows, and a floor below 0
+// only moves towards 0 by the rescaling.
 double floorKeptByRescaling(const Eigen::MatrixXd& a, const LowPairs& pairs, double target)
 {
     double f = target;
@@ -131,10 +133,12 @@ double floorKeptByRescaling(const Eigen::MatrixXd& a, const LowPairs& pairs, dou
         const auto y = pairs.vectors.leftCols(m);
         const Eigen::VectorXd lift = (f - pairs.values.head(m).array()).matrix();
         const Eigen::VectorXd diagonal = a.diagonal() + y.array().square().matrix() * lift;
-        const double next = target * diagonal.maxCoeff();
+        Eigen::Index largest = 0;
+        const double next = target * diagonal.maxCoeff(&largest);
         if (!(next > f))
-            break;
-        f = next;
+            break;  // g(f) >= 0: f keeps the target
+        const double slope = 1 - target * y.row(largest).squaredNorm();
+        f = std::max(next, f + (next - f) / slope);
     }
     return f;
 }

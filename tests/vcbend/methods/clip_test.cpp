@@ -130,15 +130,20 @@ TEST(Clip, OneRoundMeetsTheFloorAndProvesTheSmallestEigenvalue)
     struct Case {
         int n;
         bool correlations;
+        double required;  // on the correlation scale; times the mean variance on the other
     };
-    for (const Case c : {Case{200, true}, Case{200, false}, Case{150, true}, Case{60, true}}) {
+    // A required value far above 0 raises the floor by more than its own
+    // size before the rescaling.
+    for (const Case c : {Case{200, true, 1e-4}, Case{200, false, 1e-4}, Case{150, true, 1e-4}, Case{150, true, 0.6},
+                         Case{60, true, 1e-4}, Case{40, true, 0.9}}) {
         const Eigen::MatrixXd v = testing::estimatedVc(c.n, 0.5, rng);
         const Eigen::MatrixXd a = c.correlations ? toCorrelation(v) : v;
         MethodSettings settings;
-        settings.required = c.correlations ? 1e-4 : 1e-4 * v.diagonal().mean();
+        settings.required = c.correlations ? c.required : c.required * v.diagonal().mean();
         settings.unitDiagonal = c.correlations;
         const MethodResult r = clipEigenvalues(a, settings);
-        const std::string what = std::to_string(c.n) + (c.correlations ? " correlations" : " covariances");
+        const std::string what =
+            std::to_string(c.n) + (c.correlations ? " correlations, " : " covariances, ") + std::to_string(c.required);
         ASSERT_EQ(r.outcome, Outcome::Reached) << what;
         EXPECT_EQ(*r.iterations, 1) << what;
         const double full = smallestEigenvalue(r.matrix);

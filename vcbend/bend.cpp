@@ -37,14 +37,13 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     const Eigen::Index n = v.rows();
     if (!allFinite(v))
         return cannot("the matrix holds values that are not finite");
-    Eigen::MatrixXd work = v;
     if (request.onCorrelation) {
         const Eigen::Index i = firstNonPositiveVariance(v);
         if (i >= 0)
             return cannot("the variance of trait " + std::to_string(i + 1) +
                           " is not above 0, so the matrix has no correlations (bend with --on covariance)");
-        work = toCorrelation(v);
     }
+    const Eigen::MatrixXd work = request.onCorrelation ? toCorrelation(v) : v;
 
     Eigen::MatrixXd reference;
     if (request.method->usesReference) {

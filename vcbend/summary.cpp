@@ -27,12 +27,15 @@ void measureChanges(const Eigen::MatrixXd& before, const Eigen::MatrixXd& after,
     }
     s.correlationChange = 0;
     s.correlationRow = s.correlationColumn = -1;
+    // Each standard deviation once, not once a pair.
+    const Eigen::VectorXd sdBefore = before.diagonal().cwiseMax(0.0).cwiseSqrt();
+    const Eigen::VectorXd sdAfter = after.diagonal().cwiseMax(0.0).cwiseSqrt();
     for (Eigen::Index j = 0; j < n; ++j) {
         for (Eigen::Index i = j + 1; i < n; ++i) {
             if (!(before(i, i) > 0 && before(j, j) > 0 && after(i, i) > 0 && after(j, j) > 0))
                 continue;
-            const double was = before(i, j) / std::sqrt(before(i, i)) / std::sqrt(before(j, j));
-            const double is = after(i, j) / std::sqrt(after(i, i)) / std::sqrt(after(j, j));
+            const double was = before(i, j) / sdBefore(i) / sdBefore(j);
+            const double is = after(i, j) / sdAfter(i) / sdAfter(j);
             const double change = std::abs(is - was);
             if (s.correlationRow < 0 || change > s.correlationChange) {
                 s.correlationChange = change;

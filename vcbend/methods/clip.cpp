@@ -261,9 +261,10 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
     }
     // One round meets the floor but where rounding takes the rescaled
     // matrix just below it; the next round then starts from there.
-    Eigen::MatrixXd current = a;
+    Eigen::MatrixXd current;
     bool reached = false;
     for (int round = 1; round <= ClipRounds && !reached; ++round) {
+        const Eigen::MatrixXd& from = round == 1 ? a : current;
         LowPairs pairs;
         // On the correlation scale the floor rises to at most t (1 -
         // lambda_min) / (1 - t), t the floor with its margin: no diagonal
@@ -272,15 +273,15 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
             const double t = withMargin(required, lambda);
             return unitDiagonal && t > 0 ? t * (1 - lambda(0)) / (1 - t) * (1 + 1e-12) : t;
         };
-        if (!lowPairs(current, round == 1 && spectrumFirst ? &spectrum : nullptr, boundOf, pairs)) {
+        if (!lowPairs(from, round == 1 && spectrumFirst ? &spectrum : nullptr, boundOf, pairs)) {
             result.problem = "the eigen solver did not converge";
             return result;
         }
         if (round == 1)
             result.smallestBefore = pairs.values(0);
         const double target = withMargin(required, pairs.values);
-        const double floor = unitDiagonal ? floorKeptByRescaling(current, pairs, target) : target;
-        const Eigen::MatrixXd clipped = rebuilt(current, pairs, floor);
+        const double floor = unitDiagonal ? floorKeptByRescaling(from, pairs, target) : target;
+        Eigen::MatrixXd clipped = rebuilt(from, pairs, floor);
         // Below a floor of 0 a clipped variance can be 0, and then there is
         // no unit diagonal to rescale to.
         if (unitDiagonal && firstNonPositiveVariance(clipped) >= 0) {
@@ -288,7 +289,7 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
             return result;
         }
         const LowestEstimate estimate = lowestEstimate(pairs, floor, clipped, unitDiagonal);
-        current = unitDiagonal ? toCorrelation(clipped) : clipped;
+        current = unitDiagonal ? toCorrelation(clipped) : std::move(clipped);
         result.iterations = round;
         result.smallestAfter.reset();
         reached = meetsFloor(current, required, estimate, target - required, result.smallestAfter);

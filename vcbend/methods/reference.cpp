@@ -2,8 +2,9 @@
 // last trial, f = 1 (one more), after which the first trial that reaches the
 // value lies between them and is found by bisection; and only when f = 1
 // falls short as well, a search for the best trial by the slope of the
-// concave smallest eigenvalue, stopped at the first trial that reaches the
-// value, below which the bisection runs as before.
+// concave smallest eigenvalue (first at the last trial, the best when the
+// reference is), stopped at the first trial that reaches the value, below
+// which the bisection runs as before.
 #include "vcbend/methods/reference.h"
 
 #include <cmath>
@@ -106,9 +107,14 @@ public:
             return found(bisect(0, GridLast));
         // Neither end reaches the value. The smallest eigenvalue is concave
         // in f: halve the range towards the side where it rises. Any trial
-        // seen to reach the value ends the climb.
+        // seen to reach the value ends the climb. Where it still rises into
+        // the last trial, as it does when the reference is the best there
+        // is (a diagonal reference that no factor below 1 beats), the last
+        // is the best: two decompositions, not twenty.
         int low = 0;
         int high = GridLast;
+        if (smallest(GridLast) > smallest(GridLast - 1) && !result.failed)
+            low = GridLast;
         while (low < high) {
             const int middle = low + (high - low) / 2;
             const double here = smallest(middle);

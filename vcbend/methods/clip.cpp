@@ -35,6 +35,14 @@ struct LowPairs {
     bool full = false;  // every eigenvector, from the full decomposition
 };
 
+Eigen::Index countBelow(const Eigen::VectorXd& lambda, double floor)
+{
+    Eigen::Index m = 0;
+    while (m < lambda.size() && lambda(m) < floor)
+        ++m;
+    return m;
+}
+
 // A clipping's eigenpairs, the vectors of the eigenvalues below the bound
 // that `boundOf` sets from the eigenvalues. By the low-rank path where
 // those are few: from the order where the iteration pays (IterateFromOrder)
@@ -53,10 +61,7 @@ bool lowPairs(const Eigen::MatrixXd& a, const LowSpectrum* spectrum, Bound bound
         spectrum = &own;
     if (spectrum != nullptr) {
         const Eigen::VectorXd& lambda = spectrum->values();
-        const double bound = boundOf(lambda);
-        Eigen::Index m = 0;
-        while (m < n && lambda(m) < bound)
-            ++m;
+        const Eigen::Index m = countBelow(lambda, boundOf(lambda));
         if (m <= most) {
             out.values = lambda;
             out.full = false;
@@ -79,14 +84,6 @@ double withMargin(double floor, const Eigen::VectorXd& lambda)
 {
     const double largest = std::max(std::abs(lambda(0)), std::abs(lambda(lambda.size() - 1)));
     return floor + static_cast<double>(lambda.size()) * std::numeric_limits<double>::epsilon() * largest;
-}
-
-Eigen::Index countBelow(const Eigen::VectorXd& lambda, double floor)
-{
-    Eigen::Index m = 0;
-    while (m < lambda.size() && lambda(m) < floor)
-        ++m;
-    return m;
 }
 
 // a with the eigenvalues below `raised` raised to it: a + Y diag(raised -

@@ -49,8 +49,8 @@ Eigen::Index countBelow(const Eigen::VectorXd& lambda, double floor)
 // up to half of the spectrum, below it a quarter (at small orders the full
 // decomposition costs next to nothing and keeps the bits it always gave);
 // the inverse iteration and the back-transformation of n/2 vectors still
-// cost less than the full decomposition's accumulated rotations, 0.4 s at
-// n = 1000.
+// cost less than the full decomposition with every eigenvector, about 1 s
+// at n = 1000.
 template <class Bound>
 bool lowPairs(const Eigen::MatrixXd& a, const LowSpectrum* spectrum, Bound boundOf, LowPairs& out)
 {

@@ -48,9 +48,14 @@ std::vector<DataLine> dataLines(std::string_view bytes)
     long number = 0;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
+        // The line feed by the library's fast search, then a carriage
+        // return before it, which ends the line sooner (CR LF, or CR alone).
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        const std::size_t cr = bytes.substr(start, end - start).find('\r');
+        if (cr != std::string_view::npos)
+            end = start + cr;
         ++number;
         const std::string_view text = bytes.substr(start, end - start);
         if (!isBlankOrComment(text))
@@ -173,8 +178,12 @@ std::optional<std::string> splitFields(std::string_view line, Separator s, std::
                 return "field " + std::to_string(fields.size()) + " has text after its closing quote";
         } else {
             const std::size_t start = k;
-            while (k < size && !isSeparator(line[k]))
-                ++k;
+            if (blanks) {
+                while (k < size && !isSeparator(line[k]))
+                    ++k;
+            } else {
+                k = std::min(line.find(sep, k), size);
+            }
             std::size_t end = k;
             while (end > start && isPadding(line[end - 1]))
                 --end;

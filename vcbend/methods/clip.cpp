@@ -77,13 +77,19 @@ bool lowPairs(const Eigen::MatrixXd& a, const LowSpectrum* spectrum, Bound bound
     return true;
 }
 
+// max|lambda| of an ascending spectrum.
+double largestMagnitude(const Eigen::VectorXd& lambda)
+{
+    return std::max(std::abs(lambda(0)), std::abs(lambda(lambda.size() - 1)));
+}
+
 // The floor raised by a rounding margin of n eps max|lambda|, so that the
 // rebuilt matrix's own smallest eigenvalue does not come out below the
 // floor by the rounding of the rebuilding.
 double withMargin(double floor, const Eigen::VectorXd& lambda)
 {
-    const double largest = std::max(std::abs(lambda(0)), std::abs(lambda(lambda.size() - 1)));
-    return floor + static_cast<double>(lambda.size()) * std::numeric_limits<double>::epsilon() * largest;
+    return floor +
+           static_cast<double>(lambda.size()) * std::numeric_limits<double>::epsilon() * largestMagnitude(lambda);
 }
 
 // a with the eigenvalues below `raised` raised to it: a + Y diag(raised -
@@ -211,8 +217,7 @@ bool alreadyMeets(const Eigen::MatrixXd& a, double required, const LowSpectrum* 
 {
     if (spectrum != nullptr) {
         const Eigen::VectorXd& lambda = spectrum->values();
-        const double largest = std::max(std::abs(lambda(0)), std::abs(lambda(lambda.size() - 1)));
-        if (lambda(0) < required - 1e-8 * largest)
+        if (lambda(0) < required - 1e-8 * largestMagnitude(lambda))
             return false;
     }
     return smallestAtLeast(a, required);

@@ -19,13 +19,20 @@
 // UI positive semidefinite: every eigenvalue of A at least p. A variance of
 // 1e16 beside variances of 2 and 0.5 thus shifts the small ones by about
 // 5e-8, where one shift for all would be about 3 and prove nothing.
+//
+// The factorisation is the kernels' own (symmetric.h): LAPACK's blocked one
+// where the build has OpenBLAS, whose products are fused multiply-adds (one
+// rounding where the lemma counts two) and whose triangular solves multiply
+// by the pivot's reciprocal (one rounding more for an element off the
+// diagonal, which has at most n of the n + 1 the bound allows), so the
+// bound holds for it as for Eigen's.
 #include "vcbend/methods/certificate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include <Eigen/Cholesky>
+#include "vcbend/methods/symmetric.h"
 
 namespace vcbend {
 
@@ -86,10 +93,15 @@ bool choleskyOfShifted(const Eigen::MatrixXd& a, double p, const Eigen::VectorXd
         if (!(b(i, i) > 0))
             return false;
     }
-    Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>, Eigen::Lower> llt(b);
-    // A pivot of not-a-number passes LLT's own test, so the factor (and
-    // with it every pivot) must be finite as well.
-    return llt.info() == Eigen::Success && b.allFinite();
+    if (!choleskyInPlace(b))
+        return false;
+    // A pivot of not-a-number passes the factorisations' own tests, so the
+    // whole factor must be finite as well.
+    const Eigen::Index n = b.rows();
+    for (Eigen::Index j = 0; j < n; ++j)
+        if (!b.col(j).tail(n - j).allFinite())
+            return false;
+    return true;
 }
 
 // The doubles toCorrelation gives for w and a bound rho on the spectral norm

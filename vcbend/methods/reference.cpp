@@ -21,23 +21,37 @@
 
 namespace vcbend {
 
+namespace {
+
+bool isDiagonal(const Eigen::MatrixXd& r)
+{
+    const Eigen::Index n = r.rows();
+    for (Eigen::Index j = 0; j < n; ++j)
+        for (Eigen::Index i = 0; i < n; ++i)
+            if (i != j && r(i, j) != 0)
+                return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> meanScale(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r)
 {
     const Eigen::Index n = v.rows();
-    Eigen::MatrixXd factor = r;
-    if (!choleskyInPlace(factor))
-        return std::nullopt;
-    // A diagonal reference (identity, or v's own diagonal) needs no solve:
-    // the trace is the sum of v(i, i) / r(i, i).
-    bool diagonal = true;
-    for (Eigen::Index j = 0; j < n && diagonal; ++j)
-        for (Eigen::Index i = 0; i < n && diagonal; ++i)
-            diagonal = i == j || r(i, j) == 0;
+    // A diagonal reference (identity, or v's own diagonal) needs neither a
+    // factorisation nor a solve: it is positive definite where its diagonal
+    // is above 0 and finite, and the trace is the sum of v(i, i) / r(i, i).
     double trace = 0;
-    if (diagonal) {
-        for (Eigen::Index i = 0; i < n; ++i)
+    if (isDiagonal(r)) {
+        for (Eigen::Index i = 0; i < n; ++i) {
+            if (!(r(i, i) > 0) || !std::isfinite(r(i, i)))
+                return std::nullopt;
             trace += v(i, i) / r(i, i);
+        }
     } else {
+        Eigen::MatrixXd factor = r;
+        if (!choleskyInPlace(factor))
+            return std::nullopt;
         Eigen::MatrixXd product = v;
         choleskySolveInPlace(factor, product);
         for (Eigen::Index i = 0; i < n; ++i)
@@ -77,8 +91,9 @@ namespace {
 
 class Search {
 public:
-    Search(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, double required, bool unitDiagonal)
-        : v(v), r(r), s(s), required(required), unitDiagonal(unitDiagonal),
+    Search(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, double required, bool unitDiagonal,
+           double smallestOfV)
+        : v(v), r(r), s(s), required(required), unitDiagonal(unitDiagonal), smallestOfV(smallestOfV),
           ties(8 * static_cast<double>(v.rows()) * std::numeric_limits<double>::epsilon() *
                std::max(v.cwiseAbs().maxCoeff(), std::abs(s) * r.cwiseAbs().maxCoeff()))
     {
@@ -120,10 +135,19 @@ public:
 
     GridSearch run()
     {
-        if (reaches(0))
+        const int guess = closedFormGuess();
+        if (!(guess > 0 && farBelow()) && reaches(0))
             return found(0);
+        if (guess > 0)
+            return confirmed(guess);
         if (reaches(GridLast))
             return found(bisect(0, GridLast));
+        return searchBest();
+    }
+
+private:
+    GridSearch searchBest()
+    {
         // Neither end reaches the value. The smallest eigenvalue is concave
         // in f (on the correlation scale the trial's scaling to a unit
         // diagonal keeps it unimodal): a ternary search keeps the third that
@@ -173,7 +197,63 @@ public:
         return result;
     }
 
-private:
+    // Correlations bent towards the identity: trial k is (1 - f) C + f I
+    // (to the rounding of its rescaling by c1 + c2), whose smallest
+    // eigenvalue is (1 - f) lambda + f for lambda that of C, so the first
+    // factor that reaches the value follows from lambda; 0 where there is
+    // no such guess (another reference, lambda unknown, or no factor below
+    // 1 reaching the value).
+    int closedFormGuess() const
+    {
+        if (s != 1 || !std::isfinite(smallestOfV) || !(smallestOfV < 1) || !guessesInClosedForm(r, unitDiagonal))
+            return 0;
+        const double f = (required - smallestOfV) / (1 - smallestOfV);
+        if (!(f > 0) || !(f <= 1))
+            return 0;
+        return std::clamp(static_cast<int>(std::ceil(f / GridStep)), 1, GridLast);
+    }
+
+    // The first trial that reaches the value, from the guess k: two proofs
+    // (k - 1 falls short, k reaches it) confirm it, as the bisection over
+    // the whole grid would find it; where they disagree, the bisection on
+    // the side the guess missed.
+    GridSearch confirmed(int k)
+    {
+        const bool belowFails = k == 1 || !reaches(k - 1);
+        if (!belowFails)
+            return found(bisect(0, k - 1));
+        // Trial k proved at its closed-form eigenvalue less a margin, where
+        // that lies above the value: the proof that it reaches the value
+        // then gives the summary its smallest eigenvalue as well.
+        const double f = GridStep * k;
+        const double rho = (1 - f) * smallestOfV + f;
+        const double p = rho - (1e-8 * std::abs(rho) + eigenvalueError());
+        if (p > required) {
+            ++result.decompositions;
+            if (provedAtLeast(trial(k), p)) {
+                result.smallestAfter = rho;
+                return found(k);
+            }
+        }
+        if (reaches(k))
+            return found(k);
+        if (k < GridLast && reaches(GridLast))
+            return found(bisect(k, GridLast));
+        return searchBest();
+    }
+
+    // A bound, generous, of the computed smallest eigenvalue's error: many
+    // times n eps ||v||, with ||v|| at most its largest row sum.
+    double eigenvalueError() const
+    {
+        const double largestRowSum = v.cwiseAbs().rowwise().sum().maxCoeff();
+        return 1e-8 * std::max(1.0, largestRowSum);
+    }
+
+    // Whether v's computed smallest eigenvalue lies so far below the value
+    // that v itself cannot be proved to reach it.
+    bool farBelow() const { return smallestOfV < required - eigenvalueError(); }
+
     Eigen::MatrixXd trial(int k) const { return k == 0 ? v : gridTrial(v, r, s, k, unitDiagonal); }
 
     GridSearch found(int k)
@@ -188,6 +268,7 @@ private:
     double s;
     double required;
     bool unitDiagonal;
+    double smallestOfV;  // of v, where known; else not a number
     double ties;  // smallest eigenvalues this close are equal to rounding
     std::map<int, double> smallestOf;
     GridSearch result;
@@ -196,9 +277,14 @@ private:
 }  // namespace
 
 GridSearch firstGridPoint(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, double required,
-                          bool unitDiagonal)
+                          bool unitDiagonal, double smallestOfV)
 {
-    return Search(v, r, s, required, unitDiagonal).run();
+    return Search(v, r, s, required, unitDiagonal, smallestOfV).run();
+}
+
+bool guessesInClosedForm(const Eigen::MatrixXd& r, bool unitDiagonal)
+{
+    return unitDiagonal && isDiagonal(r) && (r.diagonal().array() == 1).all();
 }
 
 MethodResult bendTowardsReference(const Eigen::MatrixXd& v, const MethodSettings& settings)
@@ -210,7 +296,17 @@ MethodResult bendTowardsReference(const Eigen::MatrixXd& v, const MethodSettings
         result.problem = "the reference matrix is not positive definite";
         return result;
     }
-    const GridSearch search = firstGridPoint(v, r, *s, settings.required, settings.unitDiagonal);
+    // The smallest eigenvalue of v, which the summary needs anyway, gives
+    // the first factor in closed form where the reference allows it.
+    double smallestOfV = std::numeric_limits<double>::quiet_NaN();
+    if (guessesInClosedForm(r, settings.unitDiagonal)) {
+        smallestOfV = smallestEigenvalue(v);
+        if (!std::isnan(smallestOfV))
+            result.smallestBefore = smallestOfV;
+    }
+    GridSearch search = firstGridPoint(v, r, *s, settings.required, settings.unitDiagonal, smallestOfV);
+    if (result.smallestBefore)
+        ++search.decompositions;
     if (search.failed) {
         result.problem = "the eigen solver did not converge on a trial matrix";
         return result;
@@ -218,6 +314,7 @@ MethodResult bendTowardsReference(const Eigen::MatrixXd& v, const MethodSettings
     result.outcome = search.reached ? Outcome::Reached : Outcome::NotReached;
     result.matrix = search.k == 0 ? v : gridTrial(v, r, *s, search.k, settings.unitDiagonal);
     result.factor = GridStep * search.k;
+    result.smallestAfter = search.smallestAfter;
     result.iterations = search.decompositions;
     return result;
 }

@@ -8,6 +8,7 @@
 // instead of scanning up to 1001 eigen decompositions.
 #pragma once
 
+#include <limits>
 #include <optional>
 
 #include <Eigen/Core>
@@ -37,14 +38,28 @@ struct GridSearch {
     bool reached = false;
     int decompositions = 0;  // Cholesky factorisations and eigen decompositions made
     bool failed = false;  // the eigen solver did not converge on a trial
+    // The found trial's smallest eigenvalue, where the search proved it
+    // within a relative 1e-8 (and n eps rounding).
+    std::optional<double> smallestAfter;
 };
 
 // The search on the grid for the first trial whose smallest eigenvalue is
 // proved at least `required` (certificate.h). It differs from a scan of
 // every trial only where a trial's smallest eigenvalue lies within rounding
 // of `required`.
+//
+// With `unitDiagonal` and the identity as r, the trials are (1 - f) v + f I,
+// whose smallest eigenvalue is (1 - f) lambda + f: given `smallestOfV`
+// (lambda) the search starts at the first factor that this puts at the
+// value and confirms it with two proofs, the bisection running only where
+// they disagree (guessesInClosedForm says where it applies). The factor
+// found is the one the search finds without it.
 GridSearch firstGridPoint(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, double required,
-                          bool unitDiagonal = false);
+                          bool unitDiagonal = false,
+                          double smallestOfV = std::numeric_limits<double>::quiet_NaN());
+
+// Whether the search above takes its first factor in closed form.
+bool guessesInClosedForm(const Eigen::MatrixXd& r, bool unitDiagonal);
 
 // The method: v bent towards *settings.reference (which must be positive
 // definite) until settings.required is reached.

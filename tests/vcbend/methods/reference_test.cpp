@@ -12,6 +12,7 @@
 
 #include "tests/vcbend/seeded_matrices.h"
 #include "vcbend/methods/reference.h"
+#include "vcbend/methods/scale.h"
 #include "vcbend/methods/spectrum.h"
 
 namespace vcbend {
@@ -107,6 +108,44 @@ TEST_P(ReferenceScan, AgreesWithAScanOfEveryTrial)
     EXPECT_LT(nearTies, 3);
     std::printf("at 0: %d, later: %d (inner runs %d), missed: %d, near-ties: %d\n", reachedAtZero, reachedLater,
                 innerRuns, missed, nearTies);
+}
+
+// Correlations bent towards the identity: the search that starts from the
+// factor the smallest eigenvalue gives in closed form finds the factor of
+// the bisection over the whole grid, with at most four proofs, on seeded
+// matrices up to order 300 and required values from below the matrix's own
+// smallest eigenvalue to out of every trial's reach.
+TEST(ReferenceGrid, ClosedFormGuessFindsTheBisectionsFactor)
+{
+    std::mt19937_64 rng(20261221);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int guessedRight = 0;
+    for (int c = 0; c < 120; ++c) {
+        const int n = c < 100 ? 2 + c % 40 : 100 + 10 * (c - 100);
+        const Eigen::MatrixXd v = toCorrelation(estimatedVc(n, 0.5 * unit(rng), rng));
+        const Eigen::MatrixXd identity = Eigen::MatrixXd::Identity(n, n);
+        ASSERT_TRUE(guessesInClosedForm(identity, true));
+        const double lambda = smallestEigenvalue(v);
+        double required;
+        switch (c % 4) {
+        case 0: required = lambda - 0.1 * unit(rng); break;
+        case 1: required = 1.0 + 0.1 * unit(rng); break;
+        default: required = std::max(lambda, 0.0) + (1 - std::max(lambda, 0.0)) * unit(rng); break;
+        }
+        const GridSearch bisected = firstGridPoint(v, identity, 1.0, required, true);
+        const GridSearch guessed = firstGridPoint(v, identity, 1.0, required, true, lambda);
+        ASSERT_FALSE(bisected.failed || guessed.failed);
+        EXPECT_EQ(guessed.k, bisected.k) << "case " << c << ", n " << n << ", required " << required;
+        EXPECT_EQ(guessed.reached, bisected.reached) << "case " << c;
+        if (bisected.reached && bisected.k > 0) {
+            EXPECT_LE(guessed.decompositions, 4) << "case " << c;
+            guessedRight += guessed.decompositions <= 3;
+        }
+    }
+    EXPECT_GT(guessedRight, 40);
+    // Any other reference, or the covariance scale, takes no guess.
+    EXPECT_FALSE(guessesInClosedForm(Eigen::MatrixXd::Identity(3, 3), false));
+    EXPECT_FALSE(guessesInClosedForm(2 * Eigen::MatrixXd::Identity(3, 3), true));
 }
 
 TEST(ReferenceGrid, MethodResults)

@@ -59,10 +59,14 @@ bool arePairs(const Eigen::MatrixXd& a, const Eigen::VectorXd& lambda, const Eig
     const double n = static_cast<double>(a.rows());
     const double tolerance = 100 * n * std::numeric_limits<double>::epsilon();
     const double scale = std::max(std::abs(lambda(0)), std::abs(lambda(lambda.size() - 1)));
-    const Eigen::MatrixXd residual = a.selfadjointView<Eigen::Lower>() * y - y * lambda.head(m).asDiagonal();
+    Eigen::MatrixXd residual;
+    symmetricTimes(a, y, residual);
+    residual -= y * lambda.head(m).asDiagonal();
     if (!(residual.colwise().norm().maxCoeff() <= tolerance * scale))
         return false;
-    const Eigen::MatrixXd gram = y.transpose() * y - Eigen::MatrixXd::Identity(m, m);
+    Eigen::MatrixXd gram;
+    multiply(y, true, y, gram);
+    gram -= Eigen::MatrixXd::Identity(m, m);
     return gram.cwiseAbs().maxCoeff() <= tolerance;
 }
 
@@ -147,11 +151,12 @@ Eigen::MatrixXd rebuilt(const Eigen::MatrixXd& a, const LowPairs& pairs, double 
     // dimension of 0, which Eigen's blocking divides by).
     if (m == 0)
         return a;
-    const auto y = pairs.vectors.leftCols(m);
-    const Eigen::VectorXd lift = (raised - pairs.values.head(m).array()).matrix();
-    // The lower triangle alone, half the products of the whole, mirrored.
+    // a + (Y L^1/2)(Y L^1/2)' with L the lifts, all above 0: the lower
+    // triangle alone, half the products of the whole, mirrored.
+    const Eigen::VectorXd root = (raised - pairs.values.head(m).array()).sqrt().matrix();
+    const Eigen::MatrixXd scaled = pairs.vectors.leftCols(m) * root.asDiagonal();
     clipped.triangularView<Eigen::Lower>() = a;
-    clipped.triangularView<Eigen::Lower>() += (y * lift.asDiagonal()) * y.transpose();
+    addLowerProduct(scaled, clipped);
     clipped.triangularView<Eigen::StrictlyUpper>() = clipped.transpose();
     return clipped;
 }
@@ -326,8 +331,10 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
             result.problem = "the eigen solver did not converge";
             return result;
         }
-        if (round == 1)
+        if (round == 1) {
             result.smallestBefore = pairs.values(0);
+            spectrum.release();
+        }
         const double floor = unitDiagonal ? floorKeptByRescaling(from, pairs, target(pairs.values))
                                           : target(pairs.values);
         Eigen::MatrixXd clipped = rebuilt(from, pairs, floor);
@@ -338,7 +345,9 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
             return result;
         }
         const LowestEstimate estimate = lowestEstimate(pairs, floor, clipped, unitDiagonal);
-        current = unitDiagonal ? toCorrelation(clipped) : std::move(clipped);
+        if (unitDiagonal)
+            toCorrelationInPlace(clipped);
+        current = std::move(clipped);
         result.iterations = round;
         result.smallestAfter.reset();
         reached = meetsFloor(current, required, estimate, target(pairs.values) - required, result.smallestAfter);

@@ -88,9 +88,20 @@ bool LowSpectrum::compute(const Eigen::MatrixXd& a)
 {
     if (a.rows() < 2)
         return false;
-    reduction.compute(a);
-    diagonal = reduction.diagonal();
-    subDiagonal = reduction.subDiagonal();
+    lapack = false;
+    if (haveLapack()) {
+        reduced = a;
+        lapack = reduceToTridiagonal(reduced, lapackReduction);
+    }
+    if (lapack) {
+        diagonal = lapackReduction.diagonal;
+        subDiagonal = lapackReduction.subDiagonal;
+    } else {
+        reduced.resize(0, 0);
+        reduction.compute(a);
+        diagonal = reduction.diagonal();
+        subDiagonal = reduction.subDiagonal();
+    }
     // The tridiagonal solver is handed the matrix scaled to a largest
     // element near 1 (as a full solver scales it): Eigen's test for a
     // negligible subdiagonal element compares a square with a sum, and on a
@@ -152,7 +163,37 @@ bool orthonormalize(Eigen::Ref<Eigen::MatrixXd> x)
 
 }  // namespace
 
+void LowSpectrum::release()
+{
+    reduced = Eigen::MatrixXd();
+    reduction = Eigen::Tridiagonalization<Eigen::MatrixXd>();
+}
+
 bool LowSpectrum::lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const
+{
+    const Eigen::Index n = diagonal.size();
+    if (m == 0) {
+        vectors.resize(n, 0);
+        return true;
+    }
+    if (lapack) {
+        Eigen::MatrixXd z;
+        // Inverse iteration where the representations fail to find them all.
+        if (!tridiagonalLowestVectors(diagonal, subDiagonal, m, z) && !inverseIteration(m, z))
+            return false;
+        if (!backTransform(reduced, lapackReduction, z))
+            return false;
+        vectors = std::move(z);
+        return true;
+    }
+    Eigen::MatrixXd x;
+    if (!inverseIteration(m, x))
+        return false;
+    vectors = reduction.matrixQ() * x;
+    return true;
+}
+
+bool LowSpectrum::inverseIteration(Eigen::Index m, Eigen::MatrixXd& x) const
 {
     const Eigen::VectorXd& d = diagonal;
     const Eigen::VectorXd& e = subDiagonal;
@@ -162,7 +203,7 @@ bool LowSpectrum::lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const
     const double eps = std::numeric_limits<double>::epsilon();
     const double separation = 10 * eps * norm;  // shifts at least this far apart
     const double cluster = 1e-3 * norm;  // eigenvalues closer than this are orthogonalised together
-    Eigen::MatrixXd x(n, m);
+    x.resize(n, m);
     double previousShift = -std::numeric_limits<double>::infinity();
     for (Eigen::Index k = 0; k < m; ++k) {
         const double shift = std::max(eigenvalues(k), previousShift + separation);
@@ -194,7 +235,6 @@ bool LowSpectrum::lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const
             return false;
         start = end;
     }
-    vectors = reduction.matrixQ() * x;
     return true;
 }
 

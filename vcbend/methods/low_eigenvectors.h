@@ -1,8 +1,9 @@
 // The eigenvectors of a symmetric matrix's lowest eigenvalues only, without
-// the cost of all n: the matrix reduced to tridiagonal form once (Eigen's
-// Tridiagonalization), all eigenvalues of the tridiagonal matrix, inverse
-// iteration on it for the few wanted, and the back-transformation of those
-// few vectors. Clipping needs the vectors of the eigenvalues below the floor
+// the cost of all n: the matrix reduced to tridiagonal form once (LAPACK's
+// blocked dsytrd where the build has OpenBLAS, else Eigen's
+// Tridiagonalization), all eigenvalues of the tridiagonal matrix, the
+// eigenvectors of the few wanted (dstemr, else inverse iteration on it), and
+// the back-transformation of those few vectors. Clipping needs the vectors of the eigenvalues below the floor
 // alone, which for an estimated VC-matrix are few; a full decomposition with
 // all eigenvectors costs about six times as much at n = 1000. How many are
 // wanted is decided from the eigenvalues, so they come first.
@@ -10,6 +11,8 @@
 
 #include <Eigen/Core>
 #include <Eigen/Eigenvalues>
+
+#include "vcbend/methods/symmetric.h"
 
 namespace vcbend {
 
@@ -26,7 +29,18 @@ public:
     // iteration breaks down.
     bool lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const;
 
+    // The reduced matrix let go, where no more vectors are wanted: at
+    // n = 5000 it is 200 MB.
+    void release();
+
 private:
+    bool inverseIteration(Eigen::Index m, Eigen::MatrixXd& x) const;
+
+    // LAPACK's reduction where the build has it (the reduced matrix and its
+    // reflectors), else Eigen's.
+    bool lapack = false;
+    Eigen::MatrixXd reduced;
+    TridiagonalReduction lapackReduction;
     Eigen::Tridiagonalization<Eigen::MatrixXd> reduction;
     Eigen::VectorXd diagonal, subDiagonal, eigenvalues;
 };

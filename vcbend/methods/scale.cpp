@@ -15,17 +15,23 @@ Eigen::Index firstNonPositiveVariance(const Eigen::MatrixXd& v)
 
 Eigen::MatrixXd toCorrelation(const Eigen::MatrixXd& v)
 {
+    Eigen::MatrixXd c = v;
+    toCorrelationInPlace(c);
+    return c;
+}
+
+void toCorrelationInPlace(Eigen::MatrixXd& v)
+{
     const Eigen::Index n = v.rows();
     const Eigen::VectorXd sd = v.diagonal().array().sqrt();
     // Each pair is computed once, from the lower triangle, and mirrored, so
-    // the result is exactly symmetric.
-    Eigen::MatrixXd c(n, n);
+    // the result is exactly symmetric; each element of the lower triangle
+    // is read before it is written.
     for (Eigen::Index j = 0; j < n; ++j) {
-        c(j, j) = 1.0;
+        v(j, j) = 1.0;
         for (Eigen::Index i = j + 1; i < n; ++i)
-            c(j, i) = c(i, j) = v(i, j) / sd(i) / sd(j);
+            v(j, i) = v(i, j) = v(i, j) / sd(i) / sd(j);
     }
-    return c;
 }
 
 Eigen::MatrixXd fromCorrelation(const Eigen::MatrixXd& c, const Eigen::MatrixXd& v)

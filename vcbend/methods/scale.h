@@ -14,6 +14,9 @@ Eigen::Index firstNonPositiveVariance(const Eigen::MatrixXd& v);
 // D^-1/2 V D^-1/2 with D the diagonal of v, every variance above 0; the
 // diagonal of the result is exactly 1.
 Eigen::MatrixXd toCorrelation(const Eigen::MatrixXd& v);
+// The same in v's own storage (the same bits), for a matrix not needed
+// after.
+void toCorrelationInPlace(Eigen::MatrixXd& v);
 
 // The inverse change with the variances of v: element (i, j) is
 // c(i, j) sqrt(v(i, i)) sqrt(v(j, j)), and the diagonal is v's own, bit for

@@ -33,6 +33,18 @@ struct OpenBlas {
     void (*dgemm)(const char*, const char*, const int*, const int*, const int*, const double*, const double*,
                   const int*, const double*, const int*, const double*, double*, const int*, std::size_t,
                   std::size_t);
+    void (*dsytrd)(const char*, const int*, double*, const int*, double*, double*, double*, double*, const int*,
+                   int*, std::size_t);
+    void (*dstemr)(const char*, const char*, const int*, double*, double*, const double*, const double*,
+                   const int*, const int*, int*, double*, double*, const int*, const int*, int*, int*, double*,
+                   const int*, int*, const int*, int*, std::size_t, std::size_t);
+    void (*dormtr)(const char*, const char*, const char*, const int*, const int*, const double*, const int*,
+                   const double*, double*, const int*, double*, const int*, int*, std::size_t, std::size_t,
+                   std::size_t);
+    void (*dsymm)(const char*, const char*, const int*, const int*, const double*, const double*, const int*,
+                  const double*, const int*, const double*, double*, const int*, std::size_t, std::size_t);
+    void (*dsyrk)(const char*, const char*, const int*, const int*, const double*, const double*, const int*,
+                  const double*, double*, const int*, std::size_t, std::size_t);
     void (*setNumThreads)(int);
 };
 
@@ -58,6 +70,9 @@ std::optional<OpenBlas> openOpenBlas()
     OpenBlas o;
     if (!found(library, "dsyevd_", o.dsyevd) || !found(library, "dsterf_", o.dsterf) ||
         !found(library, "dpotrf_", o.dpotrf) || !found(library, "dgemm_", o.dgemm) ||
+        !found(library, "dsytrd_", o.dsytrd) || !found(library, "dstemr_", o.dstemr) ||
+        !found(library, "dormtr_", o.dormtr) || !found(library, "dsymm_", o.dsymm) ||
+        !found(library, "dsyrk_", o.dsyrk) ||
         !found(library, "openblas_set_num_threads", o.setNumThreads))
         return std::nullopt;
     // OpenBLAS starts with a thread for every core; vcbend uses one unless
@@ -268,6 +283,168 @@ void multiply(const ConstBlock& a, bool transposeA, const ConstBlock& b, Eigen::
         c.noalias() = a.transpose() * b;
     else
         c.noalias() = a * b;
+}
+
+bool reduceToTridiagonal(Eigen::MatrixXd& a, TridiagonalReduction& out)
+{
+#if VCBEND_OPENBLAS
+    const OpenBlas* blas = openBlas();
+    const Eigen::Index n = a.rows();
+    if (blas == nullptr || n < 2)
+        return false;
+    const int order = static_cast<int>(n);
+    const char uplo = 'L';
+    out.diagonal.resize(n);
+    out.subDiagonal.resize(n - 1);
+    out.tau.resize(n - 1);
+    int info = 0;
+    double workSize = 0;
+    const int query = -1;
+    blas->dsytrd(&uplo, &order, a.data(), &order, out.diagonal.data(), out.subDiagonal.data(), out.tau.data(),
+                 &workSize, &query, &info, 1);
+    if (info != 0)
+        return false;
+    const int lwork = std::max(1, static_cast<int>(workSize));
+    std::vector<double> scratch(static_cast<std::size_t>(lwork));
+    blas->dsytrd(&uplo, &order, a.data(), &order, out.diagonal.data(), out.subDiagonal.data(), out.tau.data(),
+                 scratch.data(), &lwork, &info, 1);
+    return info == 0;
+#else
+    (void)a;
+    (void)out;
+    return false;
+#endif
+}
+
+bool tridiagonalLowestVectors(const Eigen::VectorXd& d, const Eigen::VectorXd& e, Eigen::Index m,
+                              Eigen::MatrixXd& vectors)
+{
+#if VCBEND_OPENBLAS
+    const OpenBlas* blas = openBlas();
+    const Eigen::Index n = d.size();
+    if (blas == nullptr || n < 2 || m < 1 || m > n || e.size() != n - 1)
+        return false;
+    const int order = static_cast<int>(n);
+    const char jobz = 'V';
+    const char range = 'I';
+    const double unused = 0;
+    const int first = 1;
+    const int last = static_cast<int>(m);
+    Eigen::VectorXd diagonal = d;
+    // dstemr uses the subdiagonal's n-th element as room of its own.
+    Eigen::VectorXd sub(n);
+    sub.head(n - 1) = e;
+    sub(n - 1) = 0;
+    Eigen::VectorXd values(n);
+    vectors.resize(n, m);
+    std::vector<int> support(static_cast<std::size_t>(2 * m));
+    int found = 0;
+    int info = 0;
+    int tryRelative = 1;
+    const int columns = last;
+    double workSize = 0;
+    int iworkSize = 0;
+    const int query = -1;
+    blas->dstemr(&jobz, &range, &order, diagonal.data(), sub.data(), &unused, &unused, &first, &last, &found,
+                 values.data(), vectors.data(), &order, &columns, support.data(), &tryRelative, &workSize, &query,
+                 &iworkSize, &query, &info, 1, 1);
+    if (info != 0)
+        return false;
+    const int lwork = std::max(1, static_cast<int>(workSize));
+    const int liwork = std::max(1, iworkSize);
+    std::vector<double> scratch(static_cast<std::size_t>(lwork));
+    std::vector<int> iscratch(static_cast<std::size_t>(liwork));
+    tryRelative = 1;
+    blas->dstemr(&jobz, &range, &order, diagonal.data(), sub.data(), &unused, &unused, &first, &last, &found,
+                 values.data(), vectors.data(), &order, &columns, support.data(), &tryRelative, scratch.data(),
+                 &lwork, iscratch.data(), &liwork, &info, 1, 1);
+    return info == 0 && found == last;
+#else
+    (void)d;
+    (void)e;
+    (void)m;
+    (void)vectors;
+    return false;
+#endif
+}
+
+bool backTransform(const Eigen::MatrixXd& reduced, const TridiagonalReduction& reduction, Eigen::MatrixXd& vectors)
+{
+#if VCBEND_OPENBLAS
+    const OpenBlas* blas = openBlas();
+    const Eigen::Index n = reduced.rows();
+    if (blas == nullptr || n < 2 || vectors.rows() != n)
+        return false;
+    if (vectors.cols() == 0)
+        return true;
+    const char side = 'L';
+    const char uplo = 'L';
+    const char trans = 'N';
+    const int rows = static_cast<int>(n);
+    const int columns = static_cast<int>(vectors.cols());
+    int info = 0;
+    double workSize = 0;
+    const int query = -1;
+    blas->dormtr(&side, &uplo, &trans, &rows, &columns, reduced.data(), &rows, reduction.tau.data(), vectors.data(),
+                 &rows, &workSize, &query, &info, 1, 1, 1);
+    if (info != 0)
+        return false;
+    const int lwork = std::max(1, static_cast<int>(workSize));
+    std::vector<double> scratch(static_cast<std::size_t>(lwork));
+    blas->dormtr(&side, &uplo, &trans, &rows, &columns, reduced.data(), &rows, reduction.tau.data(), vectors.data(),
+                 &rows, scratch.data(), &lwork, &info, 1, 1, 1);
+    return info == 0;
+#else
+    (void)reduced;
+    (void)reduction;
+    (void)vectors;
+    return false;
+#endif
+}
+
+void symmetricTimes(const Eigen::MatrixXd& a, const ConstBlock& b, Eigen::MatrixXd& c, Kernels kernels)
+{
+    const Eigen::Index n = a.rows();
+    c.resize(n, b.cols());
+    if (n == 0 || b.cols() == 0)
+        return;
+#if VCBEND_OPENBLAS
+    if (kernels == Kernels::Best && openBlas() != nullptr) {
+        const char side = 'L';
+        const char uplo = 'L';
+        const int rows = static_cast<int>(n);
+        const int columns = static_cast<int>(b.cols());
+        const int ldb = static_cast<int>(b.outerStride());
+        const double one = 1.0;
+        const double zero = 0.0;
+        openBlas()->dsymm(&side, &uplo, &rows, &columns, &one, a.data(), &rows, b.data(), &ldb, &zero, c.data(),
+                          &rows, 1, 1);
+        return;
+    }
+#endif
+    (void)kernels;
+    c.noalias() = a.selfadjointView<Eigen::Lower>() * b;
+}
+
+void addLowerProduct(const ConstBlock& y, Eigen::MatrixXd& c, Kernels kernels)
+{
+    const Eigen::Index n = c.rows();
+    if (n == 0 || y.cols() == 0)
+        return;
+#if VCBEND_OPENBLAS
+    if (kernels == Kernels::Best && openBlas() != nullptr) {
+        const char uplo = 'L';
+        const char trans = 'N';
+        const int order = static_cast<int>(n);
+        const int k = static_cast<int>(y.cols());
+        const int ldy = static_cast<int>(y.outerStride());
+        const double one = 1.0;
+        openBlas()->dsyrk(&uplo, &trans, &order, &k, &one, y.data(), &ldy, &one, c.data(), &order, 1, 1);
+        return;
+    }
+#endif
+    (void)kernels;
+    c.triangularView<Eigen::Lower>() += y * y.transpose();
 }
 
 void choleskySolveInPlace(const Eigen::MatrixXd& factor, Eigen::MatrixXd& x)

@@ -55,6 +55,38 @@ using ConstBlock = Eigen::Ref<const Eigen::MatrixXd, 0, Eigen::OuterStride<>>;
 void multiply(const ConstBlock& a, bool transposeA, const ConstBlock& b, Eigen::MatrixXd& c,
               Kernels kernels = Kernels::Best);
 
+// c = a b for the symmetric a (its lower triangle is read): dsymm where the
+// build has OpenBLAS.
+void symmetricTimes(const Eigen::MatrixXd& a, const ConstBlock& b, Eigen::MatrixXd& c,
+                    Kernels kernels = Kernels::Best);
+
+// c's lower triangle += y y' (dsyrk where the build has OpenBLAS); the
+// upper triangle is left as it was.
+void addLowerProduct(const ConstBlock& y, Eigen::MatrixXd& c, Kernels kernels = Kernels::Best);
+
+// The reduction Q' A Q = T of a symmetric matrix to tridiagonal form by
+// LAPACK (dsytrd on the lower triangle), where the build has it: T's
+// diagonal and subdiagonal, and the reflectors' factors that, with the
+// reduced matrix's lower triangle, make Q.
+struct TridiagonalReduction {
+    Eigen::VectorXd diagonal, subDiagonal, tau;
+};
+
+// a (n >= 2) reduced in place; false where the build has no LAPACK or it
+// fails.
+bool reduceToTridiagonal(Eigen::MatrixXd& a, TridiagonalReduction& out);
+
+// The orthonormal eigenvectors of the m lowest eigenvalues of the
+// tridiagonal matrix with diagonal d and subdiagonal e, by the relatively
+// robust representations (dstemr), which cost O(n m); false where the build
+// has no LAPACK or they are not all found.
+bool tridiagonalLowestVectors(const Eigen::VectorXd& d, const Eigen::VectorXd& e, Eigen::Index m,
+                              Eigen::MatrixXd& vectors);
+
+// T's eigenvectors made A's: vectors replaced by Q vectors (dormtr), with
+// `reduced` the matrix reduceToTridiagonal left.
+bool backTransform(const Eigen::MatrixXd& reduced, const TridiagonalReduction& reduction, Eigen::MatrixXd& vectors);
+
 // x replaced by a^-1 x, with `factor` from choleskyInPlace on a.
 void choleskySolveInPlace(const Eigen::MatrixXd& factor, Eigen::MatrixXd& x);
 void choleskySolveInPlace(const Eigen::MatrixXd& factor, Eigen::VectorXd& x);

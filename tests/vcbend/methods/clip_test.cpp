@@ -45,6 +45,7 @@ TEST(Clip, LowRankCorrectionEqualsTheFullRebuild)
     struct Case {
         const char* what;
         std::vector<double> low;  // the eigenvalues below the floor
+        bool rotated = true;  // else the diagonal matrix itself, whose reduction splits everywhere
     };
     const Case cases[] = {
         {"one", {-0.7}},
@@ -59,6 +60,10 @@ TEST(Clip, LowRankCorrectionEqualsTheFullRebuild)
                  low.push_back(i < 15 ? -0.05 * (15 - i) : 1e-4 * (i - 15) / 30);
              return low;
          }()},
+        {"tied exactly on a diagonal", {-1, -1, -0.25, -0.25, -0.25}, false},
+        // Rank-deficient: a zero eigenvalue thirty times over, as in a
+        // relationship matrix of related individuals.
+        {"zero thirty times", std::vector<double>(30, 0.0)},
     };
     const int n = 120;
     for (const Case& c : cases) {
@@ -66,7 +71,8 @@ TEST(Clip, LowRankCorrectionEqualsTheFullRebuild)
         std::uniform_real_distribution<double> between(0.5, 3);
         for (int i = 0; i < n; ++i)
             lambda(i) = i < static_cast<int>(c.low.size()) ? c.low[static_cast<std::size_t>(i)] : between(rng);
-        const Eigen::MatrixXd q = testing::randomOrthogonal(n, rng);
+        const Eigen::MatrixXd q =
+            c.rotated ? testing::randomOrthogonal(n, rng) : Eigen::MatrixXd(Eigen::MatrixXd::Identity(n, n));
         Eigen::MatrixXd a = q * lambda.asDiagonal() * q.transpose();
         a = (a + a.transpose()) / 2;
         const double floor = 0.01;

@@ -76,9 +76,21 @@ def numpy_clip(a):
     return statistics.median(times)
 
 
-def nearpd(path):
+# R's nearPD on the BLAS and LAPACK R finds (OpenBLAS where it is installed,
+# as here) and on Debian's reference ones, which R uses where no optimised
+# BLAS is installed: R puts its own library path first, so the reference
+# libraries are named there.
+REFERENCE_BLAS = ["/usr/lib/x86_64-linux-gnu/blas", "/usr/lib/x86_64-linux-gnu/lapack"]
+
+
+def nearpd(path, reference_blas=False):
     if not rscript:
         return None
+    env = dict(os.environ)
+    if reference_blas:
+        if not all(os.path.isdir(d) for d in REFERENCE_BLAS):
+            return None
+        env["R_LD_LIBRARY_PATH"] = ":".join(REFERENCE_BLAS + ["/usr/lib/R/lib", "/usr/lib/x86_64-linux-gnu"])
     code = f"""
 suppressMessages(library(Matrix))
 a <- as.matrix(read.csv("{path}", header = FALSE))
@@ -87,7 +99,8 @@ t <- numeric(0)
 for (i in 1:{args.repeats}) t[i] <- system.time(r <- Matrix::nearPD(a, corr = TRUE))[["elapsed"]]
 cat(median(t), r$converged, r$iterations, "\\n")
 """
-    p = subprocess.run(["taskset", "-c", str(args.core), rscript, "-e", code], capture_output=True, text=True)
+    p = subprocess.run(["taskset", "-c", str(args.core), rscript, "-e", code], capture_output=True, text=True,
+                       env=env)
     if p.returncode != 0:
         return None
     t, converged, iterations = p.stdout.split()
@@ -110,16 +123,19 @@ for n in sizes:
 
 print(f"one core ({args.core}), numpy {np.__version__} with one OpenBLAS thread, medians of {args.repeats}")
 print()
-print("| n | vcbend nearest (s) | numpy eigh (s) | ratio | R nearPD(corr) (s) | nearPD / vcbend |")
-print("| ---: | ---: | ---: | ---: | ---: | ---: |")
+print("| n | vcbend nearest (s) | numpy eigh (s) | ratio | R nearPD(corr), OpenBLAS (s) | nearPD / vcbend "
+      "| R nearPD(corr), reference BLAS (s) | nearPD / vcbend |")
+print("| ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
 for n in sizes:
     a, path = matrices[n]
     t, _, line = vcbend_median(path, ["--method", "nearest"])
     e = numpy_eigh(correlations(a))
-    r = nearpd(path) if n <= 1000 else None
-    peer = "-" if r is None else f"{r[0]:.2f}{'' if r[1] else ' (not converged)'}"
-    ratio = "-" if r is None else f"{r[0] / t:.1f}"
-    print(f"| {n} | {t:.2f} | {e:.3f} | {t / e:.1f} | {peer} | {ratio} |")
+    cells = []
+    for reference_blas in (False, True):
+        r = nearpd(path, reference_blas) if n <= (1000 if not reference_blas else 300) else None
+        cells.append("-" if r is None else f"{r[0]:.2f}{'' if r[1] else ' (not converged)'}")
+        cells.append("-" if r is None else f"{r[0] / t:.1f}")
+    print(f"| {n} | {t:.2f} | {e:.3f} | {t / e:.1f} | {' | '.join(cells)} |")
 print()
 print("| n | vcbend clip (s) | numpy eigh + rebuild (s) | ratio | vcbend reference (s) | numpy eigh (s) | ratio |")
 print("| ---: | ---: | ---: | ---: | ---: | ---: | ---: |")

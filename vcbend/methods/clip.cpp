@@ -89,10 +89,18 @@ bool lowPairs(const Eigen::MatrixXd& a, const LowSpectrum* spectrum, Bound bound
     if (!full && spectrum != nullptr) {
         const Eigen::VectorXd& lambda = spectrum->values();
         const Eigen::Index m = countBelow(lambda, boundOf(lambda));
-        if (m <= most && spectrum->lowestVectors(m, out.vectors) && arePairs(a, lambda, out.vectors)) {
-            out.values = lambda;
-            out.full = false;
-            return true;
+        // Inverse iteration first, the cheaper; where its vectors are not
+        // eigenpairs (a many-fold eigenvalue, as of a rank-deficient
+        // matrix), dstemr's relatively robust representations, which need
+        // LAPACK; the full decomposition last.
+        for (const TridiagonalVectors by : {TridiagonalVectors::InverseIteration, TridiagonalVectors::Representations}) {
+            if (m > most || (by == TridiagonalVectors::Representations && !haveLapack()))
+                break;
+            if (spectrum->lowestVectors(m, out.vectors, by) && arePairs(a, lambda, out.vectors)) {
+                out.values = lambda;
+                out.full = false;
+                return true;
+            }
         }
     }
     SymmetricEigen solver;

@@ -169,7 +169,7 @@ void LowSpectrum::release()
     reduction = Eigen::Tridiagonalization<Eigen::MatrixXd>();
 }
 
-bool LowSpectrum::lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const
+bool LowSpectrum::lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors, TridiagonalVectors by) const
 {
     const Eigen::Index n = diagonal.size();
     if (m == 0) {
@@ -177,9 +177,13 @@ bool LowSpectrum::lowestVectors(Eigen::Index m, Eigen::MatrixXd& vectors) const
         return true;
     }
     if (lapack) {
+        // Inverse iteration from the eigenvalues already found costs less
+        // than dstemr, which bisects for them again (at n = 2000 with 400
+        // vectors, 0.2 s less in a run of 2 s); dstemr where it breaks down
+        // or is asked for.
         Eigen::MatrixXd z;
-        // Inverse iteration where the representations fail to find them all.
-        if (!tridiagonalLowestVectors(diagonal, subDiagonal, m, z) && !inverseIteration(m, z))
+        const bool iterated = by == TridiagonalVectors::InverseIteration && inverseIteration(m, z);
+        if (!iterated && !tridiagonalLowestVectors(diagonal, subDiagonal, m, z))
             return false;
         if (!backTransform(reduced, lapackReduction, z))
             return false;

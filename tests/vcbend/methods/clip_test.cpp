@@ -11,6 +11,7 @@
 #include "vcbend/methods/clip.h"
 #include "vcbend/methods/low_eigenvectors.h"
 #include "vcbend/methods/scale.h"
+#include "vcbend/methods/symmetric.h"
 #include "vcbend/methods/spectrum.h"
 
 namespace vcbend {
@@ -46,6 +47,7 @@ TEST(Clip, LowRankCorrectionEqualsTheFullRebuild)
         const char* what;
         std::vector<double> low;  // the eigenvalues below the floor
         bool rotated = true;  // else the diagonal matrix itself, whose reduction splits everywhere
+        bool manyFold = false;  // an eigenvalue so many times over that inverse iteration misses its eigenspace
     };
     const Case cases[] = {
         {"one", {-0.7}},
@@ -63,7 +65,7 @@ TEST(Clip, LowRankCorrectionEqualsTheFullRebuild)
         {"tied exactly on a diagonal", {-1, -1, -0.25, -0.25, -0.25}, false},
         // Rank-deficient: a zero eigenvalue thirty times over, as in a
         // relationship matrix of related individuals.
-        {"zero thirty times", std::vector<double>(30, 0.0)},
+        {"zero thirty times", std::vector<double>(30, 0.0), true, true},
     };
     const int n = 120;
     for (const Case& c : cases) {
@@ -81,10 +83,22 @@ TEST(Clip, LowRankCorrectionEqualsTheFullRebuild)
         ASSERT_TRUE(low.compute(a)) << c.what;
         ASSERT_LT(low.values()(m - 1), floor) << c.what;
         ASSERT_GE(low.values()(m), floor) << c.what;
-        Eigen::MatrixXd vectors;
-        ASSERT_TRUE(low.lowestVectors(m, vectors)) << c.what;
-        EXPECT_LT((vectors.transpose() * vectors - Eigen::MatrixXd::Identity(m, m)).cwiseAbs().maxCoeff(), 1e-14)
-            << c.what;
+        // Both ways to the tridiagonal matrix's vectors give orthonormal
+        // vectors; dstemr's (where the build has LAPACK) are eigenvectors
+        // of a in every case, inverse iteration's in all but the many-fold
+        // eigenvalue, where clipping then takes dstemr's.
+        for (const TridiagonalVectors by : {TridiagonalVectors::InverseIteration, TridiagonalVectors::Representations}) {
+            const bool dstemr = by == TridiagonalVectors::Representations && haveLapack();
+            Eigen::MatrixXd vectors;
+            ASSERT_TRUE(low.lowestVectors(m, vectors, by)) << c.what;
+            EXPECT_LT((vectors.transpose() * vectors - Eigen::MatrixXd::Identity(m, m)).cwiseAbs().maxCoeff(), 1e-14)
+                << c.what;
+            const double residual =
+                (a * vectors - vectors * low.values().head(m).asDiagonal()).cwiseAbs().maxCoeff();
+            if (dstemr || !c.manyFold) {
+                EXPECT_LT(residual, 1e-13 * n) << c.what << (dstemr ? ", dstemr" : ", inverse iteration");
+            }
+        }
         // Clipping takes the low-rank path for up to half of the spectrum.
         Eigen::MatrixXd clipped;
         double smallest = 0;

@@ -55,6 +55,8 @@ MemoryRun bendChecked(const NamedMatrix& m, MemoryRequest& r)
         if (const std::optional<std::string> problem = weightProblem(r.weights->matrix.values))
             return refused(ExitInputOutputError, r.weights->label + ": " + *problem);
         request.weights = weightsFrom(r.weights->matrix.values, r.weightKind);
+        // Only the weights made from them are read from here on.
+        r.weights->matrix.values = Eigen::MatrixXd();
     }
     request.maxIterations = r.maxIterations;
     request.tolerance = r.tolerance;

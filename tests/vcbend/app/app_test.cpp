@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/vcbend/seeded_matrices.h"
@@ -223,6 +225,59 @@ TEST(MatrixCsv, NamesAsHeaderAndFirstColumnQuotedWhereNeeded)
                           Case{"semi;colon", "\"semi;colon\""}, Case{"#hash", "\"#hash\""}, Case{"", "\"\""},
                           Case{"tab\there", "\"tab\there\""}})
         EXPECT_EQ(csvField(c.name), c.field) << c.name;
+}
+
+// The program writes the result in pieces of whole rows: joined, they are
+// the whole text byte for byte, names and header included, and a sink that
+// fails stops the writing there.
+TEST(MatrixCsv, PiecesOfWholeRowsJoinToTheWholeText)
+{
+    const Eigen::Index n = 40;
+    Eigen::MatrixXd m(n, n);
+    std::vector<std::string> names;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        // Every third name quoted, with a quote and a comma in it.
+        std::string name = i % 3 == 0 ? "trait \"" : "t";
+        name += std::to_string(i);
+        if (i % 3 == 0)
+            name += "\", kg";
+        names.push_back(name);
+        for (Eigen::Index j = 0; j < n; ++j)
+            m(i, j) = 1.0 / static_cast<double>(1 + i + 3 * j) - (i == j ? 1e-300 : 0.0);
+    }
+    for (const std::vector<std::string>& rowNames : {std::vector<std::string>(), names}) {
+        const std::string whole = matrixCsv(m, rowNames);
+        for (std::size_t pieceBytes : {std::size_t(1), std::size_t(2000), CsvPieceBytes}) {
+            std::vector<std::string> pieces;
+            const bool written = writeMatrixCsv(
+                m, rowNames,
+                [&](std::string_view piece) {
+                    pieces.emplace_back(piece);
+                    return true;
+                },
+                pieceBytes);
+            EXPECT_TRUE(written);
+            std::string joined;
+            for (const std::string& piece : pieces) {
+                EXPECT_EQ(piece.back(), '\n') << "a piece ends within a row";
+                joined += piece;
+            }
+            EXPECT_EQ(joined, whole) << pieceBytes;
+            // Byte-sized pieces: the header alone, then one row a piece.
+            if (pieceBytes == 1) {
+                EXPECT_EQ(pieces.size(), static_cast<std::size_t>(n) + (rowNames.empty() ? 0 : 1));
+            } else if (pieceBytes == CsvPieceBytes) {
+                EXPECT_EQ(pieces.size(), rowNames.empty() ? 1u : 2u);
+            } else {
+                EXPECT_GT(pieces.size(), 5u);
+            }
+        }
+        int calls = 0;
+        const bool written = writeMatrixCsv(
+            m, rowNames, [&](std::string_view) { return ++calls < 3; }, 2000);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(calls, 3) << "the writing went on after a failure";
+    }
 }
 
 TEST(Bend, CorrelationScaleKeepsEveryVarianceBitForBit)

@@ -6,11 +6,17 @@
 // A large matrix is hundreds of megabytes, so no copy lives longer than it
 // must: the covariance scale works on the input itself, the correlation
 // form is freed once the method is done with it (and made again for a
-// retry), and the result is scaled back in its own storage.
+// retry), and the result is scaled back in its own storage. An input lent
+// to the bending is folded into half its storage while a method works on
+// its correlation form, and unfolded after.
 #include "vcbend/bend.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "vcbend/methods/certificate.h"
 #include "vcbend/methods/clip.h"
@@ -68,6 +74,67 @@ private:
     Eigen::MatrixXd correlations;
 };
 
+// The lower triangle of an input lent to the bending, column by column,
+// while a method runs on its correlation form: half the storage of the
+// matrix, unfolded into it bit for bit. Only an input whose two triangles
+// are the same bits (as every matrix read or handed in is) is folded.
+class FoldedInput {
+public:
+    explicit FoldedInput(Eigen::MatrixXd* lent)
+    {
+        if (lent == nullptr || !exactlySymmetric(*lent))
+            return;
+        const Eigen::Index n = lent->rows();
+        lower.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2);
+        std::size_t k = 0;
+        for (Eigen::Index j = 0; j < n; ++j)
+            for (Eigen::Index i = j; i < n; ++i)
+                lower[k++] = (*lent)(i, j);
+        order = n;
+        *lent = Eigen::MatrixXd();
+        v = lent;
+    }
+    FoldedInput(const FoldedInput&) = delete;
+    FoldedInput& operator=(const FoldedInput&) = delete;
+    // Where the method ended by an exception (memory ran out): the input
+    // back where there is room for it, else left empty, as the run then
+    // ends for want of memory anyway.
+    ~FoldedInput()
+    {
+        try {
+            unfold();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    void unfold()
+    {
+        if (v == nullptr)
+            return;
+        v->resize(order, order);
+        std::size_t k = 0;
+        for (Eigen::Index j = 0; j < order; ++j)
+            for (Eigen::Index i = j; i < order; ++i)
+                (*v)(i, j) = (*v)(j, i) = lower[k++];
+        std::vector<double>().swap(lower);
+        v = nullptr;
+    }
+
+private:
+    static bool exactlySymmetric(const Eigen::MatrixXd& m)
+    {
+        for (Eigen::Index j = 0; j < m.cols(); ++j)
+            for (Eigen::Index i = j + 1; i < m.rows(); ++i)
+                if (std::bit_cast<std::uint64_t>(m(i, j)) != std::bit_cast<std::uint64_t>(m(j, i)))
+                    return false;
+        return m.rows() == m.cols();
+    }
+
+    Eigen::MatrixXd* v = nullptr;
+    Eigen::Index order = 0;
+    std::vector<double> lower;
+};
+
 // The result for an input proved to meet the value: the input, with the
 // figures of a method that had nothing to do.
 Bent keptAsProved(const Eigen::MatrixXd& v, WorkingMatrix& work, const BendRequest& request)
@@ -94,12 +161,17 @@ Bent keptAsProved(const Eigen::MatrixXd& v, WorkingMatrix& work, const BendReque
 
 // One run of the method and the proof on what it writes: the outcome is
 // Reached only where both the method and the proof say so.
-Bent run(const Eigen::MatrixXd& v, WorkingMatrix& working, const BendRequest& request,
+Bent run(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, WorkingMatrix& working, const BendRequest& request,
          const MethodSettings& settings)
 {
     Bent b;
     const Eigen::MatrixXd& work = working.get();
-    b.method = request.method->run(work, settings);
+    {
+        // v (the lent matrix) is not read until it is unfolded.
+        FoldedInput folded(request.onCorrelation ? lent : nullptr);
+        b.method = request.method->run(work, settings);
+        folded.unfold();
+    }
     b.outcome = b.method.outcome;
     if (b.outcome == Outcome::NotComputable) {
         b.problem = b.method.problem;
@@ -144,9 +216,8 @@ Bent run(const Eigen::MatrixXd& v, WorkingMatrix& working, const BendRequest& re
     return b;
 }
 
-}  // namespace
-
-Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
+// `lent` is v itself where the caller lends it, else nullptr.
+Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendRequest& request)
 {
     const Eigen::Index n = v.rows();
     if (!allFinite(v))
@@ -212,7 +283,7 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     settings.progress = request.progress;
     settings.acceleration = request.acceleration;
 
-    Bent b = run(v, work, request, settings);
+    Bent b = run(v, lent, work, request, settings);
     // The grid's trials are decided by the proof itself, so a trial that
     // reaches the value but not the margin above it (the diagonal at f = 1,
     // whose smallest variance may be the value exactly) is found by a search
@@ -220,7 +291,7 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     if (b.outcome == Outcome::NotReached && !b.notProved && request.method->usesReference) {
         MethodSettings atValue = settings;
         atValue.required = request.required;
-        Bent second = run(v, work, request, atValue);
+        Bent second = run(v, lent, work, request, atValue);
         if (second.outcome == Outcome::Reached)
             return second;
     }
@@ -241,8 +312,14 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     const double wide = aimMargin(diagonal, -std::abs(request.required), request.onCorrelation, true);
     settings.fullDecomposition = true;
     settings.required = request.required + std::max(AimMargins * wide, RetryMargins * margin) + 2 * shortfall;
-    Bent retried = run(v, work, request, settings);
+    Bent retried = run(v, lent, work, request, settings);
     return retried.outcome == Outcome::Reached ? retried : b;
 }
+
+}  // namespace
+
+Bent bend(const Eigen::MatrixXd& v, const BendRequest& request) { return bendMatrix(v, nullptr, request); }
+
+Bent bend(Eigen::MatrixXd& v, const BendRequest& request) { return bendMatrix(v, &v, request); }
 
 }  // namespace vcbend

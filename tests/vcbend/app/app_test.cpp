@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -277,6 +278,47 @@ TEST(MatrixCsv, PiecesOfWholeRowsJoinToTheWholeText)
             m, rowNames, [&](std::string_view) { return ++calls < 3; }, 2000);
         EXPECT_FALSE(written);
         EXPECT_EQ(calls, 3) << "the writing went on after a failure";
+    }
+}
+
+bool sameBits(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b)
+{
+    return a.rows() == b.rows() && a.cols() == b.cols() &&
+           std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(a.size())) == 0;
+}
+
+// A matrix lent to the bending is held folded while the method runs: the
+// result and its figures are those of a matrix not lent, and the matrix
+// comes back with every bit; one whose triangles differ in a bit is not
+// folded, and comes back as it was too.
+TEST(Bend, ALentMatrixGivesTheSameResultAndComesBackBitForBit)
+{
+    std::mt19937_64 rng(7);
+    const Eigen::MatrixXd v = testing::estimatedVc(30, 0.5, rng);
+    Eigen::MatrixXd apart = v;
+    apart(4, 1) = std::nextafter(apart(4, 1), 1.0);
+    const Eigen::MatrixXd& uneven = apart;
+    for (const Eigen::MatrixXd* input : {&v, &uneven}) {
+        for (const char* name : {"nearest", "clip", "reference", "weighted"}) {
+            for (bool onCorrelation : {true, false}) {
+                BendRequest request;
+                request.method = findMethod(name);
+                request.onCorrelation = onCorrelation;
+                request.required = defaultRequired(*input, onCorrelation);
+                const Bent kept = bend(*input, request);
+                Eigen::MatrixXd lent = *input;
+                const Bent folded = bend(lent, request);
+                const std::string label = std::string(name) + (onCorrelation ? " correlation" : " covariance") +
+                                          (input == &v ? "" : ", triangles apart");
+                ASSERT_EQ(kept.outcome, Outcome::Reached) << label;
+                EXPECT_EQ(folded.outcome, kept.outcome) << label;
+                EXPECT_TRUE(sameBits(lent, *input)) << label;
+                EXPECT_TRUE(sameBits(folded.matrix, kept.matrix)) << label;
+                EXPECT_EQ(folded.smallestBefore, kept.smallestBefore) << label;
+                EXPECT_EQ(folded.smallestAfter, kept.smallestAfter) << label;
+                EXPECT_EQ(folded.provenSmallest, kept.provenSmallest) << label;
+            }
+        }
     }
 }
 

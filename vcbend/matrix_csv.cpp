@@ -56,6 +56,16 @@ void appendRow(std::string& text, const Eigen::MatrixXd& m, const std::vector<st
 
 }  // namespace
 
+std::size_t longestMatrixCsv(const Eigen::MatrixXd& m, const std::vector<std::string>& names)
+{
+    // A name quoted doubles at most, and gains its quotes and a comma; it
+    // stands twice, in the header and before its row.
+    std::size_t text = static_cast<std::size_t>(m.size()) * LongestValue + static_cast<std::size_t>(m.rows()) + 1;
+    for (const std::string& name : names)
+        text += 2 * (2 * name.size() + 3);
+    return text;
+}
+
 bool writeMatrixCsv(const Eigen::MatrixXd& m, const std::vector<std::string>& names, const CsvSink& sink,
                     std::size_t pieceBytes)
 {

@@ -27,6 +27,9 @@ std::string csvField(const std::string& name);
 // `names` is empty or holds one name per row of m.
 std::string matrixCsv(const Eigen::MatrixXd& m, const std::vector<std::string>& names);
 
+// The most bytes matrixCsv can give for m and these names.
+std::size_t longestMatrixCsv(const Eigen::MatrixXd& m, const std::vector<std::string>& names);
+
 // Where the pieces go: false stops the writing (the sink keeps why).
 using CsvSink = std::function<bool(std::string_view piece)>;
 

@@ -286,6 +286,9 @@ int runChecked(int argc, const char* const* argv, platform::ClosedStreams closed
     const std::vector<std::string>& names = in.matrix.names;
     // The result's text in pieces of whole rows, never whole: at two to
     // three times the matrix it would be the largest thing the run holds.
+    // (Held whole only where the output is written in place at the commit,
+    // standard output among them: there in room made once.)
+    outputs.reserve(o.output, "output file", longestMatrixCsv(run.matrix, names));
     std::optional<std::string> failure;
     writeMatrixCsv(run.matrix, names, [&](std::string_view piece) {
         failure = outputs.write(o.output, "output file", piece);

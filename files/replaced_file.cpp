@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <new>
+#include <stdexcept>
 
 #include "platform/platform.h"
 
@@ -99,6 +100,17 @@ bool ReplacedFile::write(std::string_view data)
     if (std::fwrite(data.data(), 1, data.size(), file) != data.size())
         return fail(errno);
     return true;
+}
+
+void ReplacedFile::reserve(std::size_t bytes)
+{
+    if (!inPlace() || prepared)
+        return;
+    try {
+        held.reserve(held.size() + bytes);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
 }
 
 bool ReplacedFile::prepare()

@@ -52,6 +52,11 @@ public:
     std::string renamedTarget() const { return way == Way::Replaced ? target : std::string(); }
     // False, with error() set, when the bytes cannot be written.
     bool write(std::string_view bytes);
+    // Room for about `bytes` more of a file written in place, whose bytes
+    // are held until the commit: a long text written in pieces then grows
+    // without copies of itself. Nothing for any other file, nor where the
+    // room is not there (the pieces then make it as they come).
+    void reserve(std::size_t bytes);
 
     // The three steps of the commit (see above); each false, with error()
     // set, when it fails, and the caller then discards every file of the set

@@ -2,10 +2,21 @@
 // scale both the matrix and a given reference are changed to correlations
 // (the identity and the diagonal then both become the identity), and the
 // result is scaled back with the input's own variances.
+//
+// A large matrix is hundreds of megabytes, so no copy lives longer than it
+// must: the covariance scale works on the input itself, the correlation
+// form is freed once the method is done with it (and made again for a
+// retry), and the result is scaled back in its own storage. An input lent
+// to the bending is folded into half its storage while a method works on
+// its correlation form, and unfolded after.
 #include "vcbend/bend.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "vcbend/methods/certificate.h"
 #include "vcbend/methods/clip.h"
@@ -40,24 +51,109 @@ Bent cannot(const std::string& problem)
 constexpr double AimMargins = 2;
 constexpr double RetryMargins = 1000;
 
+// The matrix on the scale the method works on: the input itself on the
+// covariance scale; on the correlation scale its correlation form, made
+// when asked for and freed once no step needs it.
+class WorkingMatrix {
+public:
+    WorkingMatrix(const Eigen::MatrixXd& v, bool onCorrelation) : v(v), onCorrelation(onCorrelation) {}
+
+    const Eigen::MatrixXd& get()
+    {
+        if (!onCorrelation)
+            return v;
+        if (correlations.size() == 0 && v.size() > 0)
+            correlations = toCorrelation(v);
+        return correlations;
+    }
+    void release() { correlations = Eigen::MatrixXd(); }
+
+private:
+    const Eigen::MatrixXd& v;
+    bool onCorrelation;
+    Eigen::MatrixXd correlations;
+};
+
+// The lower triangle of an input lent to the bending, column by column,
+// while a method runs on its correlation form: half the storage of the
+// matrix, unfolded into it bit for bit. Only an input whose two triangles
+// are the same bits (as every matrix read or handed in is) is folded.
+class FoldedInput {
+public:
+    explicit FoldedInput(Eigen::MatrixXd* lent)
+    {
+        if (lent == nullptr || !exactlySymmetric(*lent))
+            return;
+        const Eigen::Index n = lent->rows();
+        lower.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2);
+        std::size_t k = 0;
+        for (Eigen::Index j = 0; j < n; ++j)
+            for (Eigen::Index i = j; i < n; ++i)
+                lower[k++] = (*lent)(i, j);
+        order = n;
+        *lent = Eigen::MatrixXd();
+        v = lent;
+    }
+    FoldedInput(const FoldedInput&) = delete;
+    FoldedInput& operator=(const FoldedInput&) = delete;
+    // Where the method ended by an exception (memory ran out): the input
+    // back where there is room for it, else left empty, as the run then
+    // ends for want of memory anyway.
+    ~FoldedInput()
+    {
+        try {
+            unfold();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    void unfold()
+    {
+        if (v == nullptr)
+            return;
+        v->resize(order, order);
+        std::size_t k = 0;
+        for (Eigen::Index j = 0; j < order; ++j)
+            for (Eigen::Index i = j; i < order; ++i)
+                (*v)(i, j) = (*v)(j, i) = lower[k++];
+        std::vector<double>().swap(lower);
+        v = nullptr;
+    }
+
+private:
+    static bool exactlySymmetric(const Eigen::MatrixXd& m)
+    {
+        for (Eigen::Index j = 0; j < m.cols(); ++j)
+            for (Eigen::Index i = j + 1; i < m.rows(); ++i)
+                if (std::bit_cast<std::uint64_t>(m(i, j)) != std::bit_cast<std::uint64_t>(m(j, i)))
+                    return false;
+        return m.rows() == m.cols();
+    }
+
+    Eigen::MatrixXd* v = nullptr;
+    Eigen::Index order = 0;
+    std::vector<double> lower;
+};
+
 // The result for an input proved to meet the value: the input, with the
 // figures of a method that had nothing to do.
-Bent keptAsProved(const Eigen::MatrixXd& v, const Eigen::MatrixXd& work, const BendRequest& request)
+Bent keptAsProved(const Eigen::MatrixXd& v, WorkingMatrix& work, const BendRequest& request)
 {
     Bent b;
     b.outcome = Outcome::Reached;
-    b.matrix = v;
     if (request.method->usesReference) {
         b.method.factor = 0.0;
         b.method.iterations = 1;
     } else if (request.method->run == clipEigenvalues) {
         b.method.iterations = 0;
     } else {
-        b.method = keptAsItIs(work);
+        // Its figures; its matrix would be a copy of the one worked on.
+        b.method = keptAsItIs(Eigen::MatrixXd());
     }
     b.method.outcome = Outcome::Reached;
-    b.method.matrix = work;
-    b.smallestBefore = b.smallestAfter = smallestEigenvalue(work);
+    b.smallestBefore = b.smallestAfter = smallestEigenvalue(work.get());
+    work.release();
+    b.matrix = v;
     const Certificate c = certify(v, request.onCorrelation, request.required, b.smallestAfter);
     b.provenSmallest = c.proven;
     return b;
@@ -65,11 +161,17 @@ Bent keptAsProved(const Eigen::MatrixXd& v, const Eigen::MatrixXd& work, const B
 
 // One run of the method and the proof on what it writes: the outcome is
 // Reached only where both the method and the proof say so.
-Bent run(const Eigen::MatrixXd& v, const Eigen::MatrixXd& work, const BendRequest& request,
+Bent run(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, WorkingMatrix& working, const BendRequest& request,
          const MethodSettings& settings)
 {
     Bent b;
-    b.method = request.method->run(work, settings);
+    const Eigen::MatrixXd& work = working.get();
+    {
+        // v (the lent matrix) is not read until it is unfolded.
+        FoldedInput folded(request.onCorrelation ? lent : nullptr);
+        b.method = request.method->run(work, settings);
+        folded.unfold();
+    }
     b.outcome = b.method.outcome;
     if (b.outcome == Outcome::NotComputable) {
         b.problem = b.method.problem;
@@ -82,7 +184,12 @@ Bent run(const Eigen::MatrixXd& v, const Eigen::MatrixXd& work, const BendReques
     // that meets the required value has it below its smallest eigenvalue,
     // which then needs no full decomposition.
     b.smallestBefore = b.method.smallestBefore ? *b.method.smallestBefore : smallestEigenvalue(work);
-    if (b.method.matrix == work)
+    // A result equal to the matrix on the scale worked on is the input
+    // itself, with every bit.
+    const bool unchanged = b.method.matrix == work;
+    // The last step that reads it: a retry makes it again.
+    working.release();
+    if (unchanged)
         b.smallestAfter = b.smallestBefore;
     else if (b.method.smallestAfter)
         b.smallestAfter = *b.method.smallestAfter;
@@ -90,12 +197,10 @@ Bent run(const Eigen::MatrixXd& v, const Eigen::MatrixXd& work, const BendReques
         b.smallestAfter = smallestEigenvalueAbove(b.method.matrix, request.required);
     else
         b.smallestAfter = smallestEigenvalue(b.method.matrix);
-    // A result equal to the matrix on the scale worked on is the input
-    // itself, with every bit.
-    if (b.method.matrix == work)
+    if (unchanged)
         b.matrix = v;
     else if (request.onCorrelation)
-        b.matrix = fromCorrelation(b.method.matrix, v);
+        b.matrix = fromCorrelation(std::move(b.method.matrix), v);
     else
         b.matrix = std::move(b.method.matrix);
     // Not kept beside the result: at n = 5000 a copy is 200 MB.
@@ -111,9 +216,8 @@ Bent run(const Eigen::MatrixXd& v, const Eigen::MatrixXd& work, const BendReques
     return b;
 }
 
-}  // namespace
-
-Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
+// `lent` is v itself where the caller lends it, else nullptr.
+Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendRequest& request)
 {
     const Eigen::Index n = v.rows();
     if (!allFinite(v))
@@ -124,29 +228,33 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
             return cannot("the variance of trait " + std::to_string(i + 1) +
                           " is not above 0, so the matrix has no correlations (bend with --on covariance)");
     }
-    const Eigen::MatrixXd work = request.onCorrelation ? toCorrelation(v) : v;
+    WorkingMatrix work(v, request.onCorrelation);
 
-    Eigen::MatrixXd reference;
+    // The reference on the scale worked on: a given one on the covariance
+    // scale is used where it is, without a copy.
+    Eigen::MatrixXd madeReference;
+    const Eigen::MatrixXd* reference = &madeReference;
     if (request.method->usesReference) {
         if (request.reference == ReferenceKind::Identity ||
             (request.onCorrelation && request.reference == ReferenceKind::Diagonal)) {
-            reference = Eigen::MatrixXd::Identity(n, n);
+            madeReference = Eigen::MatrixXd::Identity(n, n);
         } else if (request.reference == ReferenceKind::Diagonal) {
-            reference = v.diagonal().asDiagonal();
+            madeReference = v.diagonal().asDiagonal();
         } else {
-            reference = request.givenReference;
-            if (!allFinite(reference))
+            if (!allFinite(request.givenReference))
                 return cannot("the reference matrix holds values that are not finite");
             if (request.onCorrelation) {
-                if (firstNonPositiveVariance(reference) >= 0)
+                if (firstNonPositiveVariance(request.givenReference) >= 0)
                     return cannot("the reference matrix is not positive definite");
-                reference = toCorrelation(reference);
+                madeReference = toCorrelation(request.givenReference);
+            } else {
+                reference = &request.givenReference;
             }
         }
     }
 
     // A reference the method cannot use is refused whatever the matrix.
-    if (request.method->usesReference && !meanScale(work, reference))
+    if (request.method->usesReference && !meanScale(work.get(), *reference))
         return cannot("the reference matrix is not positive definite");
 
     // The result is the input itself where the input is proved to meet the
@@ -159,7 +267,7 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
         return keptAsProved(v, work, request);
 
     MethodSettings settings;
-    settings.reference = request.method->usesReference ? &reference : nullptr;
+    settings.reference = request.method->usesReference ? reference : nullptr;
     settings.unitDiagonal = request.onCorrelation;
     settings.weights = request.weights.size() > 0 ? &request.weights : nullptr;
     settings.maxIterations = request.maxIterations;
@@ -168,12 +276,14 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     // takes for its own rounding (measured on a diagonal raised by the value,
     // as a clipped one can be), and by the rescaling's on the correlation
     // scale, so that its result passes the proof.
-    const double margin = aimMargin(work.diagonal(), -std::abs(request.required), request.onCorrelation, false);
+    // (On the correlation scale the diagonal is exactly 1.)
+    const Eigen::VectorXd diagonal = request.onCorrelation ? Eigen::VectorXd::Ones(n) : Eigen::VectorXd(v.diagonal());
+    const double margin = aimMargin(diagonal, -std::abs(request.required), request.onCorrelation, false);
     settings.required = request.required + AimMargins * margin;
     settings.progress = request.progress;
     settings.acceleration = request.acceleration;
 
-    Bent b = run(v, work, request, settings);
+    Bent b = run(v, lent, work, request, settings);
     // The grid's trials are decided by the proof itself, so a trial that
     // reaches the value but not the margin above it (the diagonal at f = 1,
     // whose smallest variance may be the value exactly) is found by a search
@@ -181,7 +291,7 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     if (b.outcome == Outcome::NotReached && !b.notProved && request.method->usesReference) {
         MethodSettings atValue = settings;
         atValue.required = request.required;
-        Bent second = run(v, work, request, atValue);
+        Bent second = run(v, lent, work, request, atValue);
         if (second.outcome == Outcome::Reached)
             return second;
     }
@@ -199,11 +309,17 @@ Bent bend(const Eigen::MatrixXd& v, const BendRequest& request)
     // first result fell short and by the margin that suits any eigenvector
     // (the largest trait's), or a thousand of the first.
     const double shortfall = std::max(0.0, request.required - b.smallestAfter);
-    const double wide = aimMargin(work.diagonal(), -std::abs(request.required), request.onCorrelation, true);
+    const double wide = aimMargin(diagonal, -std::abs(request.required), request.onCorrelation, true);
     settings.fullDecomposition = true;
     settings.required = request.required + std::max(AimMargins * wide, RetryMargins * margin) + 2 * shortfall;
-    Bent retried = run(v, work, request, settings);
+    Bent retried = run(v, lent, work, request, settings);
     return retried.outcome == Outcome::Reached ? retried : b;
 }
+
+}  // namespace
+
+Bent bend(const Eigen::MatrixXd& v, const BendRequest& request) { return bendMatrix(v, nullptr, request); }
+
+Bent bend(Eigen::MatrixXd& v, const BendRequest& request) { return bendMatrix(v, &v, request); }
 
 }  // namespace vcbend

@@ -57,5 +57,9 @@ double defaultRequired(const Eigen::MatrixXd& v, bool onCorrelation);
 // above the value by the proof's margin, and a result the proof refuses is
 // made once more on the safe path and farther above before it is NotReached.
 Bent bend(const Eigen::MatrixXd& v, const BendRequest& request);
+// The same with v lent to the bending: on the correlation scale it is held
+// in half its storage while the method runs, and is the same bits again on
+// return (empty only where memory ran out, when the run ends for that).
+Bent bend(Eigen::MatrixXd& v, const BendRequest& request);
 
 }  // namespace vcbend

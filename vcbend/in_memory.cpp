@@ -37,7 +37,8 @@ std::optional<std::string> sideProblem(const SideMatrix& side, const NamedMatrix
     return std::nullopt;
 }
 
-MemoryRun bendChecked(const NamedMatrix& m, MemoryRequest& r)
+// `lent` is m's matrix where the caller lends it, else nullptr.
+MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest& r)
 {
     const Eigen::MatrixXd& v = m.values;
     BendRequest request;
@@ -55,6 +56,8 @@ MemoryRun bendChecked(const NamedMatrix& m, MemoryRequest& r)
         if (const std::optional<std::string> problem = weightProblem(r.weights->matrix.values))
             return refused(ExitInputOutputError, r.weights->label + ": " + *problem);
         request.weights = weightsFrom(r.weights->matrix.values, r.weightKind);
+        // Only the weights made from them are read from here on.
+        r.weights->matrix.values = Eigen::MatrixXd();
     }
     request.maxIterations = r.maxIterations;
     request.tolerance = r.tolerance;
@@ -68,7 +71,7 @@ MemoryRun bendChecked(const NamedMatrix& m, MemoryRequest& r)
 
     if (r.threads > 0)
         useThreads(r.threads);
-    Bent bent = bend(v, request);
+    Bent bent = lent != nullptr ? bend(*lent, request) : bend(v, request);
     if (bent.outcome == Outcome::NotComputable)
         return refused(ExitNotComputable, "cannot be computed: " + bent.problem);
 
@@ -121,7 +124,16 @@ MemoryRun bendChecked(const NamedMatrix& m, MemoryRequest& r)
 MemoryRun bendInMemory(const NamedMatrix& m, MemoryRequest request)
 {
     try {
-        return bendChecked(m, request);
+        return bendChecked(m, nullptr, request);
+    } catch (const std::bad_alloc&) {
+        return refused(ExitNotComputable, "not enough memory for a matrix of this order");
+    }
+}
+
+MemoryRun bendInMemory(NamedMatrix& m, MemoryRequest request)
+{
+    try {
+        return bendChecked(m, &m.values, request);
     } catch (const std::bad_alloc&) {
         return refused(ExitNotComputable, "not enough memory for a matrix of this order");
     }

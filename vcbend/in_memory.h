@@ -59,6 +59,10 @@ struct MemoryRun {
 
 // `m` must be square and symmetric (checkedMatrix gives one so).
 MemoryRun bendInMemory(const NamedMatrix& m, MemoryRequest request);
+// The same with m lent to the run, which holds its matrix in half the
+// storage while the method works on the correlation scale (bend.h): the
+// same bits again on return, except where memory ran out (status 2).
+MemoryRun bendInMemory(NamedMatrix& m, MemoryRequest request);
 
 // The R package's and the Python module's side: the settings as their
 // arguments give them, checked by the program's rules, each message naming

@@ -75,6 +75,12 @@ std::optional<std::string> OutputFiles::write(const std::string& name, const cha
     return std::nullopt;
 }
 
+void OutputFiles::reserve(const std::string& name, const char* role, std::size_t bytes)
+{
+    if (ReplacedFile* file = set.find(name, role))
+        file->reserve(bytes);
+}
+
 std::optional<std::string> OutputFiles::commit()
 {
     const ReplacedFile* failed = nullptr;

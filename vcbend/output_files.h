@@ -6,6 +6,7 @@
 // a file is read and standard output where one is written.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ public:
     std::optional<std::string> open(const std::string& name, const char* role);
     // The bytes of the output opened under `name` and `role`.
     std::optional<std::string> write(const std::string& name, const char* role, std::string_view bytes);
+    // Room for about `bytes` to come, where that output is held until the
+    // commit (ReplacedFile::reserve).
+    void reserve(const std::string& name, const char* role, std::size_t bytes);
     // Every output committed, all or nothing.
     std::optional<std::string> commit();
 

@@ -1,5 +1,6 @@
 // The run in its order: the command line; the input (and a reference file)
-// read whole; the bending; the output files written whole; the summary on
+// read whole, its text freed before the bending; the bending; the output
+// files written (the result a piece at a time) and committed; the summary on
 // the error stream; the exit status. Every refusal is one line
 // "vcbend: ..." on the error stream.
 #include "vcbend/program.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -279,11 +281,19 @@ int runChecked(int argc, const char* const* argv, platform::ClosedStreams closed
         return run.status;
     }
 
-    // The input is not needed beyond here: freed before the result's text,
-    // which is the largest thing the run holds.
+    // The input is not needed beyond here.
     in.matrix.values = Eigen::MatrixXd();
     const std::vector<std::string>& names = in.matrix.names;
-    std::optional<std::string> failure = outputs.write(o.output, "output file", matrixCsv(run.matrix, names));
+    // The result's text in pieces of whole rows, never whole: at two to
+    // three times the matrix it would be the largest thing the run holds.
+    // (Held whole only where the output is written in place at the commit,
+    // standard output among them: there in room made once.)
+    outputs.reserve(o.output, "output file", longestMatrixCsv(run.matrix, names));
+    std::optional<std::string> failure;
+    writeMatrixCsv(run.matrix, names, [&](std::string_view piece) {
+        failure = outputs.write(o.output, "output file", piece);
+        return !failure;
+    });
     if (!failure && !o.summary.empty())
         failure = outputs.write(o.summary, "summary file", summaryJson(run.summary, names));
     if (!failure) {

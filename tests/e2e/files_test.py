@@ -1250,6 +1250,35 @@ def vcbend_endless_input():
         check(sorted(os.listdir(d)) == ["huge.csv"], f"{label}: files {os.listdir(d)}")
 
 
+@file_case
+def vcbend_result_too_large():
+    # vcbend writes its result a megabyte of rows at a time: a file-size
+    # limit met in the first piece or in a later one ends the run with the
+    # same diagnostic, and leaves the old result and summary as they were.
+    n = 300
+    rows = [",".join(repr(1.0) if i == j else repr(0.9 * ((i + 1) * (j + 1) % 997) / 997 / n) for j in range(n))
+            for i in range(n)]
+    matrix = ("\n".join(rows) + "\n").encode()
+    d = fresh()
+    put(d, "m.csv", matrix)
+    r = run_args("vcbend", ["m.csv", "-o", "whole.csv"], b"", d)
+    size = os.path.getsize(os.path.join(d, "whole.csv"))
+    check(r.returncode == 0 and size > 1800000, f"the result is not two pieces long: status {r.returncode}, {size} bytes")
+    for label, limit in [("in the first piece", 500000), ("in the second piece", 1500000)]:
+        d = fresh()
+        put(d, "m.csv", matrix)
+        put(d, "r.csv", OLD)
+        put(d, "s.json", OLD)
+        r = run_args("vcbend", ["m.csv", "-o", "r.csv", "--summary", "s.json"], b"", d,
+                     preexec_fn=lambda limit=limit: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        check(r.returncode == 1, f"{label}: exit status {r.returncode}, expected 1")
+        check(r.stderr == b"vcbend: output file 'r.csv': write failed: File too large\n",
+              f"{label}: diagnostic {r.stderr!r}")
+        check(read(os.path.join(d, "r.csv")) == OLD and read(os.path.join(d, "s.json")) == OLD,
+              f"{label}: an old file was changed")
+        check(sorted(os.listdir(d)) == ["m.csv", "r.csv", "s.json"], f"{label}: files {os.listdir(d)}")
+
+
 def listed_cases():
     """The case names of file_cases.txt, the one list of file tests."""
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "file_cases.txt")) as f:

@@ -182,7 +182,7 @@ private:
     std::string whyNotANumber(std::string_view text) const;
     std::vector<std::string> headerNames() const;
     void checkNames(const std::vector<std::string>& columnNames) const;
-    Eigen::MatrixXd matrix(const std::vector<std::string>& traitNames) const;
+    Eigen::MatrixXd matrix(const std::vector<std::string>& traitNames);
 
     std::string_view bytes;
     const std::string& file;
@@ -203,7 +203,12 @@ private:
     DecimalMark mark;  // with decimal commas
     std::size_t n = 0;
     std::vector<std::string> names;  // from the first column
-    std::vector<double> cells;  // row by row: i + 1 values of row i, or n
+    // The values, held once, in the matrix that is the result: row i of
+    // the file as column i (its first i + 1 elements for a lower
+    // triangle), mirrored at the end. Only where the file can hold the
+    // whole matrix; otherwise the rows are read only to find the fault.
+    Eigen::MatrixXd values;
+    bool storing = false;
 };
 
 NamedMatrix MatrixText::read()
@@ -224,9 +229,16 @@ NamedMatrix MatrixText::read()
         fail(lines[firstBody].number, "row 1 holds a name but no values");
     lower = firstCount == 1;
     n = lower ? rows : firstCount;
+    // Every value takes a byte at least, so a file of fewer bytes than the
+    // matrix has values cannot hold it, nor can a full matrix with other
+    // than n rows: either fails on a row or at the end, and makes no room
+    // for a matrix first (a first row of a million commas would ask for
+    // 8 TB).
     const double expected = lower ? 0.5 * static_cast<double>(n) * static_cast<double>(n + 1)
                                   : static_cast<double>(n) * static_cast<double>(n);
-    cells.reserve(static_cast<std::size_t>(std::min(expected, static_cast<double>(size))));
+    storing = (lower || rows == n) && expected <= static_cast<double>(size);
+    if (storing)
+        values.resize(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
 
     for (std::size_t r = 0; r < rows; ++r) {
         const DataLine& line = lines[firstBody + r];
@@ -337,8 +349,11 @@ void MatrixText::readRow(std::size_t r, const DataLine& line)
         }
         failInRows(line.number, problem);
     }
-    for (std::size_t j = first; j < fields.size(); ++j)
-        cells.push_back(value(fields[j], j + 1, line.number));
+    for (std::size_t j = first; j < fields.size(); ++j) {
+        const double x = value(fields[j], j + 1, line.number);
+        if (storing)
+            values(static_cast<Eigen::Index>(j - first), static_cast<Eigen::Index>(r)) = x;
+    }
 }
 
 double MatrixText::value(const Field& f, std::size_t position, long line)
@@ -418,43 +433,43 @@ void MatrixText::checkNames(const std::vector<std::string>& columnNames) const
                                                   "; the first row and the first column must name the traits alike");
 }
 
-Eigen::MatrixXd MatrixText::matrix(const std::vector<std::string>& traitNames) const
+Eigen::MatrixXd MatrixText::matrix(const std::vector<std::string>& traitNames)
 {
+    // Never so: a file this short fails on a row before.
+    if (!storing)
+        fail(0, "the file is too short to hold a matrix of " + count(n, "trait", "traits"));
     const Eigen::Index order = static_cast<Eigen::Index>(n);
-    Eigen::MatrixXd m(order, order);
-    if (lower) {
-        std::size_t k = 0;
-        for (Eigen::Index i = 0; i < order; ++i)
-            for (Eigen::Index j = 0; j <= i; ++j)
-                m(i, j) = m(j, i) = cells[k++];
-        return m;
-    }
-    double largest = 0;
-    for (double c : cells)
-        largest = std::max(largest, std::abs(c));
-    const double tolerance = 1e-9 * largest;
-    for (std::size_t i = 1; i < n; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            const double below = cells[i * n + j];
-            const double above = cells[j * n + i];
-            // Written so that a difference that overflows counts as too large.
-            if (!(std::abs(below - above) <= tolerance)) {
-                const std::string pair = cell(i, j);
-                const std::string mirror = cell(j, i);
-                std::string traits;
-                if (!traitNames.empty())
-                    traits = " (" + shownField(traitNames[i]) + " and " + shownField(traitNames[j]) + ")";
-                fail(lines[firstBody + i].number,
-                     "the matrix is not symmetric: " + pair + " is " + shortestDecimal(below) + " but " + mirror +
-                         " is " + shortestDecimal(above) + traits + "; they may differ by at most " +
-                         shortestDecimal(tolerance) + ", 1e-9 of the largest magnitude");
+    // Row i, column j of the file is values(j, i).
+    if (!lower) {
+        double largest = 0;
+        for (Eigen::Index j = 0; j < order; ++j)
+            for (Eigen::Index i = 0; i < order; ++i)
+                largest = std::max(largest, std::abs(values(i, j)));
+        const double tolerance = 1e-9 * largest;
+        for (std::size_t i = 1; i < n; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                const double below = values(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(i));
+                const double above = values(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+                // Written so that a difference that overflows counts as too large.
+                if (!(std::abs(below - above) <= tolerance)) {
+                    const std::string pair = cell(i, j);
+                    const std::string mirror = cell(j, i);
+                    std::string traits;
+                    if (!traitNames.empty())
+                        traits = " (" + shownField(traitNames[i]) + " and " + shownField(traitNames[j]) + ")";
+                    fail(lines[firstBody + i].number,
+                         "the matrix is not symmetric: " + pair + " is " + shortestDecimal(below) + " but " + mirror +
+                             " is " + shortestDecimal(above) + traits + "; they may differ by at most " +
+                             shortestDecimal(tolerance) + ", 1e-9 of the largest magnitude");
+                }
             }
         }
     }
-    for (Eigen::Index i = 0; i < order; ++i)
-        for (Eigen::Index j = 0; j <= i; ++j)
-            m(i, j) = m(j, i) = cells[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)];
-    return m;
+    // The lower triangle of the file, mirrored.
+    for (Eigen::Index j = 0; j < order; ++j)
+        for (Eigen::Index i = j + 1; i < order; ++i)
+            values(i, j) = values(j, i);
+    return std::move(values);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "vcbend/methods/symmetric.h"
 
@@ -82,13 +83,13 @@ Eigen::VectorXd roundingShifts(const Eigen::VectorXd& diagonal, double p)
     return s;
 }
 
-// a - pI - diag(shift), each diagonal element rounded downwards (one ulp
-// down after each of its two roundings to nearest), factorised in place.
-bool choleskyOfShifted(const Eigen::MatrixXd& a, double p, const Eigen::VectorXd& shift)
+// b - pI - diag(shift), each diagonal element rounded downwards (one ulp
+// down after each of its two roundings to nearest), made and factorised in
+// b's own storage (the factor below, b's upper triangle left as it was).
+bool choleskyOfShifted(Eigen::MatrixXd& b, double p, const Eigen::VectorXd& shift)
 {
-    Eigen::MatrixXd b = a;
-    for (Eigen::Index i = 0; i < a.rows(); ++i) {
-        const double lessP = std::nextafter(a(i, i) - p, -INFINITY);
+    for (Eigen::Index i = 0; i < b.rows(); ++i) {
+        const double lessP = std::nextafter(b(i, i) - p, -INFINITY);
         b(i, i) = std::nextafter(lessP - shift(i), -INFINITY);
         if (!(b(i, i) > 0))
             return false;
@@ -111,48 +112,72 @@ bool choleskyOfShifted(const Eigen::MatrixXd& a, double p, const Eigen::VectorXd
 // the first divided by sd_j once more), so
 //   |c_ij - c'_ij| <= 5u |c'_ij| + 2 eta (1 + 1 / min sd),
 // and ||E||_2 <= max row sum of |E| for a symmetric E.
+// Its diagonal is exactly 1; `c` is made only where asked for (the
+// margin needs rho alone).
 struct CorrelationForm {
     Eigen::MatrixXd c;
     double rho = 0;
     bool finite = true;
 };
 
-CorrelationForm correlationForm(const Eigen::MatrixXd& w)
+CorrelationForm correlationForm(const Eigen::MatrixXd& w, bool withMatrix = true)
 {
     const Eigen::Index n = w.rows();
     const Eigen::VectorXd sd = w.diagonal().array().sqrt();
     CorrelationForm form;
-    form.c.resize(n, n);
+    if (withMatrix)
+        form.c.resize(n, n);
     const double absolute = 2 * SmallestSubnormal * (1 + 1 / sd.minCoeff());
     Eigen::VectorXd rowSum = Eigen::VectorXd::Zero(n);
     for (Eigen::Index j = 0; j < n; ++j) {
-        form.c(j, j) = 1.0;
+        if (withMatrix)
+            form.c(j, j) = 1.0;
         for (Eigen::Index i = j + 1; i < n; ++i) {
             const double c = w(i, j) / sd(i) / sd(j);
-            form.c(j, i) = form.c(i, j) = c;
+            if (withMatrix)
+                form.c(j, i) = form.c(i, j) = c;
+            form.finite = form.finite && std::isfinite(c);
             const double e = 5 * UnitRoundoff * std::abs(c) + absolute;
             rowSum(i) += e;
             rowSum(j) += e;
         }
     }
-    form.finite = form.c.allFinite();
     form.rho = roundedUp(rowSum.maxCoeff(), static_cast<double>(n) + 2) + static_cast<double>(n) * SmallestSubnormal;
     return form;
 }
 
-bool factorisedAtLeast(const Eigen::MatrixXd& a, double p)
+// b is overwritten.
+bool factorisedAtLeast(Eigen::MatrixXd& b, double p)
 {
-    return choleskyOfShifted(a, p, roundingShifts(a.diagonal(), p));
+    const Eigen::VectorXd shifts = roundingShifts(b.diagonal(), p);
+    return choleskyOfShifted(b, p, shifts);
+}
+
+// The proof where it needs no factorisation: nothing to prove on, or a
+// diagonal matrix.
+std::optional<bool> provedWithoutFactor(const Eigen::MatrixXd& a, double p)
+{
+    if (a.rows() == 0 || !a.allFinite() || std::isnan(p))
+        return false;
+    if (isDiagonal(a))
+        return a.diagonal().minCoeff() >= p;
+    return std::nullopt;
 }
 
 }  // namespace
 
 bool provedAtLeast(const Eigen::MatrixXd& a, double p)
 {
-    if (a.rows() == 0 || !a.allFinite() || std::isnan(p))
-        return false;
-    if (isDiagonal(a))
-        return a.diagonal().minCoeff() >= p;
+    if (const std::optional<bool> decided = provedWithoutFactor(a, p))
+        return *decided;
+    Eigen::MatrixXd b = a;
+    return factorisedAtLeast(b, p);
+}
+
+bool provedAtLeast(Eigen::MatrixXd&& a, double p)
+{
+    if (const std::optional<bool> decided = provedWithoutFactor(a, p))
+        return *decided;
     return factorisedAtLeast(a, p);
 }
 
@@ -163,7 +188,7 @@ bool correlationProvedAtLeast(const Eigen::MatrixXd& w, double p)
     // The correlation form of a diagonal matrix is exactly the identity.
     if (isDiagonal(w))
         return 1 >= p;
-    const CorrelationForm form = correlationForm(w);
+    CorrelationForm form = correlationForm(w);
     return form.finite && factorisedAtLeast(form.c, std::nextafter(p + form.rho, INFINITY));
 }
 
@@ -175,8 +200,8 @@ double proofMargin(const Eigen::MatrixXd& a, double p, bool correlation)
         return roundingShifts(a.diagonal(), p).maxCoeff();
     if (!(a.diagonal().minCoeff() > 0))
         return 0;
-    const CorrelationForm form = correlationForm(a);
-    return form.finite ? form.rho + roundingShifts(form.c.diagonal(), p).maxCoeff() : 0;
+    const CorrelationForm form = correlationForm(a, false);
+    return form.finite ? form.rho + roundingShifts(Eigen::VectorXd::Ones(a.rows()), p).maxCoeff() : 0;
 }
 
 double aimMargin(const Eigen::VectorXd& diagonal, double p, bool correlation, bool largest)

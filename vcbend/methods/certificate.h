@@ -17,11 +17,15 @@
 namespace vcbend {
 
 // Whether every eigenvalue of the exact matrix a (its lower triangle read,
-// every element finite) is proved to be at least p.
+// every element finite) is proved to be at least p. A matrix handed over
+// (a trial made for the test alone) is factorised in its own storage, and
+// left unspecified; any other is copied for the factorisation.
 bool provedAtLeast(const Eigen::MatrixXd& a, double p);
+bool provedAtLeast(Eigen::MatrixXd&& a, double p);
 
 // Whether every eigenvalue of the exact correlation matrix of w (every
-// variance above 0) is proved to be at least p.
+// variance above 0) is proved to be at least p; the correlation form is
+// made once, and factorised in its own storage.
 bool correlationProvedAtLeast(const Eigen::MatrixXd& w, double p);
 
 // The largest value the proof of a at p needs below its smallest eigenvalue

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "vcbend/methods/floor_rise.h"
 #include "vcbend/methods/nearest_newton.h"
@@ -139,7 +140,7 @@ MethodResult nearestMethod(const Eigen::MatrixXd& a, const MethodSettings& setti
                          ", reaches 1, and no matrix but the identity has every eigenvalue at least 1";
         return result;
     }
-    const NearestOutcome out = nearestWithFloor(a, s);
+    NearestOutcome out = nearestWithFloor(a, s);
     result.iterations = out.iterations;
     result.converged = out.converged;
     result.distance = out.distance;
@@ -150,8 +151,9 @@ MethodResult nearestMethod(const Eigen::MatrixXd& a, const MethodSettings& setti
                          " iterations to the tolerance " + tolerance;
         return result;
     }
-    result.matrix = out.nearest;
     result.outcome = smallestAtLeast(out.nearest, settings.required) ? Outcome::Reached : Outcome::NotReached;
+    // Moved, not copied: at n = 5000 a copy is 200 MB.
+    result.matrix = std::move(out.nearest);
     return result;
 }
 

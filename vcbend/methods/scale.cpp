@@ -34,17 +34,18 @@ void toCorrelationInPlace(Eigen::MatrixXd& v)
     }
 }
 
-Eigen::MatrixXd fromCorrelation(const Eigen::MatrixXd& c, const Eigen::MatrixXd& v)
+Eigen::MatrixXd fromCorrelation(Eigen::MatrixXd c, const Eigen::MatrixXd& v)
 {
     const Eigen::Index n = v.rows();
     const Eigen::VectorXd sd = v.diagonal().array().sqrt();
-    Eigen::MatrixXd result(n, n);
+    // Each element of the lower triangle is read before it is written, and
+    // the upper triangle is only written.
     for (Eigen::Index j = 0; j < n; ++j) {
-        result(j, j) = v(j, j);
+        c(j, j) = v(j, j);
         for (Eigen::Index i = j + 1; i < n; ++i)
-            result(j, i) = result(i, j) = c(i, j) * sd(i) * sd(j);
+            c(j, i) = c(i, j) = c(i, j) * sd(i) * sd(j);
     }
-    return result;
+    return c;
 }
 
 }  // namespace vcbend

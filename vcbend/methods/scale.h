@@ -20,7 +20,8 @@ void toCorrelationInPlace(Eigen::MatrixXd& v);
 
 // The inverse change with the variances of v: element (i, j) is
 // c(i, j) sqrt(v(i, i)) sqrt(v(j, j)), and the diagonal is v's own, bit for
-// bit, whatever rounding c's diagonal carries.
-Eigen::MatrixXd fromCorrelation(const Eigen::MatrixXd& c, const Eigen::MatrixXd& v);
+// bit, whatever rounding c's diagonal carries. Made in c's own storage: a
+// c handed over with std::move is not copied.
+Eigen::MatrixXd fromCorrelation(Eigen::MatrixXd c, const Eigen::MatrixXd& v);
 
 }  // namespace vcbend

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/vcbend/seeded_matrices.h"
@@ -223,6 +226,100 @@ TEST(MatrixCsv, NamesAsHeaderAndFirstColumnQuotedWhereNeeded)
                           Case{"semi;colon", "\"semi;colon\""}, Case{"#hash", "\"#hash\""}, Case{"", "\"\""},
                           Case{"tab\there", "\"tab\there\""}})
         EXPECT_EQ(csvField(c.name), c.field) << c.name;
+}
+
+// The program writes the result in pieces of whole rows: joined, they are
+// the whole text byte for byte, names and header included, and a sink that
+// fails stops the writing there.
+TEST(MatrixCsv, PiecesOfWholeRowsJoinToTheWholeText)
+{
+    const Eigen::Index n = 40;
+    Eigen::MatrixXd m(n, n);
+    std::vector<std::string> names;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        // Every third name quoted, with a quote and a comma in it.
+        std::string name = i % 3 == 0 ? "trait \"" : "t";
+        name += std::to_string(i);
+        if (i % 3 == 0)
+            name += "\", kg";
+        names.push_back(name);
+        for (Eigen::Index j = 0; j < n; ++j)
+            m(i, j) = 1.0 / static_cast<double>(1 + i + 3 * j) - (i == j ? 1e-300 : 0.0);
+    }
+    for (const std::vector<std::string>& rowNames : {std::vector<std::string>(), names}) {
+        const std::string whole = matrixCsv(m, rowNames);
+        for (std::size_t pieceBytes : {std::size_t(1), std::size_t(2000), CsvPieceBytes}) {
+            std::vector<std::string> pieces;
+            const bool written = writeMatrixCsv(
+                m, rowNames,
+                [&](std::string_view piece) {
+                    pieces.emplace_back(piece);
+                    return true;
+                },
+                pieceBytes);
+            EXPECT_TRUE(written);
+            std::string joined;
+            for (const std::string& piece : pieces) {
+                EXPECT_EQ(piece.back(), '\n') << "a piece ends within a row";
+                joined += piece;
+            }
+            EXPECT_EQ(joined, whole) << pieceBytes;
+            // Byte-sized pieces: the header alone, then one row a piece.
+            if (pieceBytes == 1) {
+                EXPECT_EQ(pieces.size(), static_cast<std::size_t>(n) + (rowNames.empty() ? 0 : 1));
+            } else if (pieceBytes == CsvPieceBytes) {
+                EXPECT_EQ(pieces.size(), rowNames.empty() ? 1u : 2u);
+            } else {
+                EXPECT_GT(pieces.size(), 5u);
+            }
+        }
+        int calls = 0;
+        const bool written = writeMatrixCsv(
+            m, rowNames, [&](std::string_view) { return ++calls < 3; }, 2000);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(calls, 3) << "the writing went on after a failure";
+    }
+}
+
+bool sameBits(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b)
+{
+    return a.rows() == b.rows() && a.cols() == b.cols() &&
+           std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(a.size())) == 0;
+}
+
+// A matrix lent to the bending is held folded while the method runs: the
+// result and its figures are those of a matrix not lent, and the matrix
+// comes back with every bit; one whose triangles differ in a bit is not
+// folded, and comes back as it was too.
+TEST(Bend, ALentMatrixGivesTheSameResultAndComesBackBitForBit)
+{
+    std::mt19937_64 rng(7);
+    const Eigen::MatrixXd v = testing::estimatedVc(30, 0.5, rng);
+    Eigen::MatrixXd apart = v;
+    apart(4, 1) = std::nextafter(apart(4, 1), 1.0);
+    const Eigen::MatrixXd& uneven = apart;
+    for (const Eigen::MatrixXd* input : {&v, &uneven}) {
+        for (const char* name : {"nearest", "clip", "reference", "weighted"}) {
+            for (bool onCorrelation : {true, false}) {
+                BendRequest request;
+                request.method = findMethod(name);
+                request.onCorrelation = onCorrelation;
+                request.required = defaultRequired(*input, onCorrelation);
+                const Bent kept = bend(*input, request);
+                Eigen::MatrixXd lent = *input;
+                const Bent folded = bend(lent, request);
+                const std::string label = std::string(name) + (onCorrelation ? " correlation" : " covariance") +
+                                          (input == &v ? "" : ", triangles apart");
+                ASSERT_EQ(kept.outcome, Outcome::Reached) << label;
+                EXPECT_EQ(folded.outcome, kept.outcome) << label;
+                EXPECT_TRUE(sameBits(lent, *input)) << label;
+                EXPECT_TRUE(sameBits(folded.matrix, kept.matrix)) << label;
+                EXPECT_EQ(folded.smallestBefore, kept.smallestBefore) << label;
+                EXPECT_EQ(folded.smallestAfter, kept.smallestAfter) << label;
+                EXPECT_EQ(folded.provenSmallest, kept.provenSmallest) << label;
+            }
+        }
+    }
 }
 
 TEST(Bend, CorrelationScaleKeepsEveryVarianceBitForBit)

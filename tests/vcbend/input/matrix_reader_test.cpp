@@ -291,6 +291,25 @@ TEST(MatrixReader, BadInputNamesFileLineAndWhat)
         EXPECT_EQ(errorOf(c.text), c.want) << c.text;
 }
 
+// The values are held in the matrix itself, made before the rows are read:
+// a shape the file is too short to hold fails on its rows, as any other,
+// without room asked for it first (a terabyte here).
+TEST(MatrixReader, AShapeTheFileCannotHoldFailsOnItsRowsWithoutRoomForIt)
+{
+    std::string wide;
+    for (int j = 0; j < 1000000; ++j)
+        wide += j == 0 ? "1" : ",0";
+    std::string tall;
+    for (int i = 0; i < 1000000; ++i)
+        tall += "0.5\n";
+    EXPECT_EQ(errorOf(wide + "\n0,1\n"),
+              "'m.csv', line 2: row 2 has 2 values; a full matrix of 1000000 traits has 1000000 in every row");
+    EXPECT_EQ(errorOf(wide + "\n"), "'m.csv', line 1: the file ends after row 1 of the matrix, on line 1; its first "
+                                    "row, on line 1, holds 1000000 values, so a full matrix of 1000000 traits has "
+                                    "1000000 rows");
+    EXPECT_EQ(errorOf(tall), "'m.csv', line 2: row 2 has 1 value; row 2 of a lower triangle has 2");
+}
+
 TEST(MatrixReader, ErrorCarriesItsLineAndNamesStandardInput)
 {
     try {

@@ -232,14 +232,16 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
 
     // The reference on the scale worked on: a given one on the covariance
     // scale is used where it is, without a copy.
+    // A diagonal one is held as its diagonal alone.
     Eigen::MatrixXd madeReference;
-    const Eigen::MatrixXd* reference = &madeReference;
+    Eigen::VectorXd diagonalReference;
+    const Eigen::MatrixXd* reference = nullptr;
     if (request.method->usesReference) {
         if (request.reference == ReferenceKind::Identity ||
             (request.onCorrelation && request.reference == ReferenceKind::Diagonal)) {
-            madeReference = Eigen::MatrixXd::Identity(n, n);
+            diagonalReference = Eigen::VectorXd::Ones(n);
         } else if (request.reference == ReferenceKind::Diagonal) {
-            madeReference = v.diagonal().asDiagonal();
+            diagonalReference = v.diagonal();
         } else {
             if (!allFinite(request.givenReference))
                 return cannot("the reference matrix holds values that are not finite");
@@ -247,6 +249,7 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
                 if (firstNonPositiveVariance(request.givenReference) >= 0)
                     return cannot("the reference matrix is not positive definite");
                 madeReference = toCorrelation(request.givenReference);
+                reference = &madeReference;
             } else {
                 reference = &request.givenReference;
             }
@@ -254,7 +257,10 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
     }
 
     // A reference the method cannot use is refused whatever the matrix.
-    if (request.method->usesReference && !meanScale(work.get(), *reference))
+    const auto referenceOnScale = [&] {
+        return reference != nullptr ? Reference(*reference) : Reference::diagonal(diagonalReference);
+    };
+    if (request.method->usesReference && !meanScale(work.get(), referenceOnScale()))
         return cannot("the reference matrix is not positive definite");
 
     // The result is the input itself where the input is proved to meet the
@@ -268,6 +274,7 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
 
     MethodSettings settings;
     settings.reference = request.method->usesReference ? reference : nullptr;
+    settings.referenceDiagonal = request.method->usesReference && reference == nullptr ? &diagonalReference : nullptr;
     settings.unitDiagonal = request.onCorrelation;
     settings.weights = request.weights.size() > 0 ? &request.weights : nullptr;
     settings.maxIterations = request.maxIterations;

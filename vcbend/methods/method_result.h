@@ -40,6 +40,9 @@ struct MethodSettings {
     // The matrix to bend towards, on the same scale as the matrix; only the
     // methods that bend towards one read it.
     const Eigen::MatrixXd* reference = nullptr;
+    // A diagonal reference as its diagonal alone, where `reference` is
+    // nullptr.
+    const Eigen::VectorXd* referenceDiagonal = nullptr;
     // The matrix is a correlation matrix, and so must the result be: a unit
     // diagonal (bent on the correlation scale, so every variance is kept).
     bool unitDiagonal = false;

@@ -21,35 +21,39 @@
 
 namespace vcbend {
 
-namespace {
-
-bool isDiagonal(const Eigen::MatrixXd& r)
+bool Reference::isDiagonal() const
 {
-    const Eigen::Index n = r.rows();
+    if (whole == nullptr)
+        return true;
     for (Eigen::Index j = 0; j < n; ++j)
         for (Eigen::Index i = 0; i < n; ++i)
-            if (i != j && r(i, j) != 0)
+            if (i != j && (*whole)(i, j) != 0)
                 return false;
     return true;
 }
 
-}  // namespace
+double Reference::largestMagnitude() const
+{
+    if (n == 0)
+        return 0;
+    return whole != nullptr ? whole->cwiseAbs().maxCoeff() : diagonalOnly->cwiseAbs().maxCoeff();
+}
 
-std::optional<double> meanScale(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r)
+std::optional<double> meanScale(const Eigen::MatrixXd& v, const Reference& r)
 {
     const Eigen::Index n = v.rows();
     // A diagonal reference (identity, or v's own diagonal) needs neither a
     // factorisation nor a solve: it is positive definite where its diagonal
     // is above 0 and finite, and the trace is the sum of v(i, i) / r(i, i).
     double trace = 0;
-    if (isDiagonal(r)) {
+    if (r.isDiagonal()) {
         for (Eigen::Index i = 0; i < n; ++i) {
             if (!(r(i, i) > 0) || !std::isfinite(r(i, i)))
                 return std::nullopt;
             trace += v(i, i) / r(i, i);
         }
     } else {
-        Eigen::MatrixXd factor = r;
+        Eigen::MatrixXd factor = *r.matrix();
         if (!choleskyInPlace(factor))
             return std::nullopt;
         Eigen::MatrixXd product = v;
@@ -63,7 +67,7 @@ std::optional<double> meanScale(const Eigen::MatrixXd& v, const Eigen::MatrixXd&
     return s;
 }
 
-Eigen::MatrixXd gridTrial(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, int k, bool unitDiagonal)
+Eigen::MatrixXd gridTrial(const Eigen::MatrixXd& v, const Reference& r, double s, int k, bool unitDiagonal)
 {
     const Eigen::Index n = v.rows();
     const double f = GridStep * k;
@@ -91,11 +95,11 @@ namespace {
 
 class Search {
 public:
-    Search(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, double required, bool unitDiagonal,
+    Search(const Eigen::MatrixXd& v, const Reference& r, double s, double required, bool unitDiagonal,
            double smallestOfV)
         : v(v), r(r), s(s), required(required), unitDiagonal(unitDiagonal), smallestOfV(smallestOfV),
           ties(8 * static_cast<double>(v.rows()) * std::numeric_limits<double>::epsilon() *
-               std::max(v.cwiseAbs().maxCoeff(), std::abs(s) * r.cwiseAbs().maxCoeff()))
+               std::max(v.cwiseAbs().maxCoeff(), std::abs(s) * r.largestMagnitude()))
     {
     }
 
@@ -264,7 +268,7 @@ private:
     }
 
     const Eigen::MatrixXd& v;
-    const Eigen::MatrixXd& r;
+    const Reference& r;
     double s;
     double required;
     bool unitDiagonal;
@@ -276,21 +280,27 @@ private:
 
 }  // namespace
 
-GridSearch firstGridPoint(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, double required,
+GridSearch firstGridPoint(const Eigen::MatrixXd& v, const Reference& r, double s, double required,
                           bool unitDiagonal, double smallestOfV)
 {
     return Search(v, r, s, required, unitDiagonal, smallestOfV).run();
 }
 
-bool guessesInClosedForm(const Eigen::MatrixXd& r, bool unitDiagonal)
+bool guessesInClosedForm(const Reference& r, bool unitDiagonal)
 {
-    return unitDiagonal && isDiagonal(r) && (r.diagonal().array() == 1).all();
+    if (!unitDiagonal || !r.isDiagonal())
+        return false;
+    for (Eigen::Index i = 0; i < r.rows(); ++i)
+        if (r(i, i) != 1)
+            return false;
+    return true;
 }
 
 MethodResult bendTowardsReference(const Eigen::MatrixXd& v, const MethodSettings& settings)
 {
     MethodResult result;
-    const Eigen::MatrixXd& r = *settings.reference;
+    const Reference r = settings.reference != nullptr ? Reference(*settings.reference)
+                                                      : Reference::diagonal(*settings.referenceDiagonal);
     const std::optional<double> s = meanScale(v, r);
     if (!s) {
         result.problem = "the reference matrix is not positive definite";

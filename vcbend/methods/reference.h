@@ -17,18 +17,44 @@
 
 namespace vcbend {
 
+// A reference matrix, held whole or, for a diagonal one (the identity, the
+// variances), as its diagonal alone: at n = 5000 a whole one is 200 MB. Its
+// elements off the diagonal are then 0.0, as a whole diagonal one's are.
+class Reference {
+public:
+    Reference(const Eigen::MatrixXd& whole) : whole(&whole), n(whole.rows()) {}  // NOLINT: a matrix is one
+    static Reference diagonal(const Eigen::VectorXd& d) { return Reference(d); }
+
+    Eigen::Index rows() const { return n; }
+    double operator()(Eigen::Index i, Eigen::Index j) const
+    {
+        return whole != nullptr ? (*whole)(i, j) : i == j ? (*diagonalOnly)(i) : 0.0;
+    }
+    bool isDiagonal() const;
+    double largestMagnitude() const;
+    // The whole matrix; nullptr for one held as its diagonal.
+    const Eigen::MatrixXd* matrix() const { return whole; }
+
+private:
+    explicit Reference(const Eigen::VectorXd& d) : diagonalOnly(&d), n(d.size()) {}
+
+    const Eigen::MatrixXd* whole = nullptr;
+    const Eigen::VectorXd* diagonalOnly = nullptr;
+    Eigen::Index n = 0;
+};
+
 constexpr double GridStep = 0.001;  // the double nearest to 0.001
 constexpr int GridLast = 1000;  // trial k has the factor GridStep x k, k = 0 .. GridLast
 
 // s = trace(inverse(r) v) / n; nothing when r is not positive definite.
-std::optional<double> meanScale(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r);
+std::optional<double> meanScale(const Eigen::MatrixXd& v, const Reference& r);
 
 // Trial k: every element c1 v(i, j) + c2 r(i, j), c1 = 1 - f, c2 = f s,
 // f = GridStep x k (one multiplication, so trial GridLast has exactly 1);
 // computed on the lower triangle and mirrored. With `unitDiagonal` (v and r
 // correlation matrices) divided by its diagonal c1 + c2, so that it is a
 // correlation matrix again.
-Eigen::MatrixXd gridTrial(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, int k,
+Eigen::MatrixXd gridTrial(const Eigen::MatrixXd& v, const Reference& r, double s, int k,
                           bool unitDiagonal = false);
 
 struct GridSearch {
@@ -54,15 +80,16 @@ struct GridSearch {
 // value and confirms it with two proofs, the bisection running only where
 // they disagree (guessesInClosedForm says where it applies). The factor
 // found is the one the search finds without it.
-GridSearch firstGridPoint(const Eigen::MatrixXd& v, const Eigen::MatrixXd& r, double s, double required,
+GridSearch firstGridPoint(const Eigen::MatrixXd& v, const Reference& r, double s, double required,
                           bool unitDiagonal = false,
                           double smallestOfV = std::numeric_limits<double>::quiet_NaN());
 
 // Whether the search above takes its first factor in closed form.
-bool guessesInClosedForm(const Eigen::MatrixXd& r, bool unitDiagonal);
+bool guessesInClosedForm(const Reference& r, bool unitDiagonal);
 
-// The method: v bent towards *settings.reference (which must be positive
-// definite) until settings.required is reached.
+// The method: v bent towards *settings.reference, or the diagonal matrix of
+// *settings.referenceDiagonal (which must be positive definite), until
+// settings.required is reached.
 MethodResult bendTowardsReference(const Eigen::MatrixXd& v, const MethodSettings& settings);
 
 }  // namespace vcbend

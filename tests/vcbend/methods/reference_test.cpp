@@ -143,9 +143,40 @@ TEST(ReferenceGrid, ClosedFormGuessFindsTheBisectionsFactor)
         }
     }
     EXPECT_GT(guessedRight, 40);
-    // Any other reference, or the covariance scale, takes no guess.
-    EXPECT_FALSE(guessesInClosedForm(Eigen::MatrixXd::Identity(3, 3), false));
-    EXPECT_FALSE(guessesInClosedForm(2 * Eigen::MatrixXd::Identity(3, 3), true));
+    // The identity held as its diagonal guesses as well; any other
+    // reference, or the covariance scale, takes no guess.
+    const Eigen::MatrixXd identity = Eigen::MatrixXd::Identity(3, 3);
+    const Eigen::MatrixXd twice = 2 * identity;
+    const Eigen::VectorXd ones = Eigen::VectorXd::Ones(3);
+    EXPECT_TRUE(guessesInClosedForm(Reference::diagonal(ones), true));
+    EXPECT_FALSE(guessesInClosedForm(identity, false));
+    EXPECT_FALSE(guessesInClosedForm(twice, true));
+}
+
+// A diagonal reference held as its diagonal alone bends to the same bits
+// as the same reference held whole, on both scales.
+TEST(ReferenceGrid, DiagonalHeldAsAVectorGivesTheWholeOnesBits)
+{
+    std::mt19937_64 rng(11);
+    for (const bool correlation : {false, true}) {
+        for (int n : {3, 40, 150}) {
+            const Eigen::MatrixXd raw = estimatedVc(n, 0.4, rng);
+            const Eigen::MatrixXd v = correlation ? toCorrelation(raw) : raw;
+            const Eigen::VectorXd d = correlation ? Eigen::VectorXd::Ones(n) : Eigen::VectorXd(v.diagonal());
+            const Eigen::MatrixXd whole = d.asDiagonal();
+            MethodSettings held, vector;
+            held.reference = &whole;
+            vector.referenceDiagonal = &d;
+            held.unitDiagonal = vector.unitDiagonal = correlation;
+            held.required = vector.required = correlation ? 0.05 : 0.05 * d.minCoeff();
+            const MethodResult a = bendTowardsReference(v, held);
+            const MethodResult b = bendTowardsReference(v, vector);
+            ASSERT_EQ(a.outcome, b.outcome) << n;
+            EXPECT_EQ(*a.factor, *b.factor) << n;
+            EXPECT_GT(*a.factor, 0.0) << n;
+            EXPECT_TRUE(a.matrix.cwiseEqual(b.matrix).all()) << n;
+        }
+    }
 }
 
 TEST(ReferenceGrid, MethodResults)

@@ -290,6 +290,7 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
     settings.progress = request.progress;
     settings.acceleration = request.acceleration;
 
+    const MethodSettings firstSettings = settings;
     Bent b = run(v, lent, work, request, settings);
     // The grid's trials are decided by the proof itself, so a trial that
     // reaches the value but not the margin above it (the diagonal at f = 1,
@@ -319,8 +320,15 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
     const double wide = aimMargin(diagonal, -std::abs(request.required), request.onCorrelation, true);
     settings.fullDecomposition = true;
     settings.required = request.required + std::max(AimMargins * wide, RetryMargins * margin) + 2 * shortfall;
+    // The refused result is not held beside the retry's work (at n = 5000
+    // it is 200 MB); the rare retry that falls short as well makes it again,
+    // bit for bit.
+    b = Bent();
     Bent retried = run(v, lent, work, request, settings);
-    return retried.outcome == Outcome::Reached ? retried : b;
+    if (retried.outcome == Outcome::Reached)
+        return retried;
+    retried = Bent();
+    return run(v, lent, work, request, firstSettings);
 }
 
 }  // namespace

@@ -142,18 +142,18 @@ double withMargin(double floor, const Eigen::VectorXd& lambda)
 Eigen::MatrixXd rebuilt(const Eigen::MatrixXd& a, const LowPairs& pairs, double raised)
 {
     const Eigen::Index n = a.rows();
-    Eigen::MatrixXd clipped(n, n);
     if (pairs.full) {
         const Eigen::VectorXd kept = pairs.values.array().max(raised);
         const Eigen::MatrixXd& q = pairs.vectors;
-        const Eigen::MatrixXd whole = q * kept.asDiagonal() * q.transpose();
-        for (Eigen::Index j = 0; j < n; ++j) {
-            clipped(j, j) = whole(j, j);
+        // Made symmetric in its own storage: each pair is read, then
+        // written, once.
+        Eigen::MatrixXd whole = q * kept.asDiagonal() * q.transpose();
+        for (Eigen::Index j = 0; j < n; ++j)
             for (Eigen::Index i = j + 1; i < n; ++i)
-                clipped(j, i) = clipped(i, j) = (whole(i, j) + whole(j, i)) / 2;
-        }
-        return clipped;
+                whole(j, i) = whole(i, j) = (whole(i, j) + whole(j, i)) / 2;
+        return whole;
     }
+    Eigen::MatrixXd clipped(n, n);
     const Eigen::Index m = lifted(pairs, raised);
     // Nothing lifted: the matrix as it is (and no product with an inner
     // dimension of 0, which Eigen's blocking divides by).
@@ -353,6 +353,8 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
             return result;
         }
         const LowestEstimate estimate = lowestEstimate(pairs, floor, clipped, unitDiagonal);
+        // The vectors are spent: the test below needs room for a copy.
+        pairs.vectors = Eigen::MatrixXd();
         if (unitDiagonal)
             toCorrelationInPlace(clipped);
         current = std::move(clipped);

@@ -273,14 +273,16 @@ TEST(BendFaults, AMatrixThatMeetsTheValueIsWrittenBackBitForBitByEveryMethod)
     }
 }
 
-// A method that calls its result reached whatever it is: the input back, or
-// the input nudged so that it only looks positive definite to rounding.
+// A method that calls its result reached whatever it is: on its safe path
+// the input back, else the input with its correlation shrunk by an ulp (a
+// mark of the first try, still far from the required value).
 MethodResult claimsReached(const Eigen::MatrixXd& a, const MethodSettings& settings)
 {
     MethodResult result;
     result.outcome = Outcome::Reached;
     result.matrix = a;
-    result.matrix(0, 0) += settings.fullDecomposition ? 0.0 : 1e-300;  // the safe path too
+    if (!settings.fullDecomposition)
+        result.matrix(1, 0) = result.matrix(0, 1) = a(0, 1) * (1 - std::ldexp(1.0, -53));
     return result;
 }
 
@@ -298,6 +300,11 @@ TEST(BendFaults, AResultTheProofRefusesIsNeverReachedEvenAfterTheRetry)
         EXPECT_EQ(b.outcome, Outcome::NotReached) << onCorrelation;
         EXPECT_TRUE(b.notProved) << onCorrelation;
         EXPECT_FALSE(b.provenSmallest && *b.provenSmallest >= 1e-10) << onCorrelation;
+        // The first try's result is the one written, made again after the
+        // retry fell short too.
+        if (!onCorrelation) {
+            EXPECT_EQ(b.matrix(0, 1), 1 - std::ldexp(1.0, -53));
+        }
     }
 }
 

@@ -166,10 +166,20 @@ Bent run(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, WorkingMatrix& working
 {
     Bent b;
     const Eigen::MatrixXd& work = working.get();
+    bool finite = false;
     {
-        // v (the lent matrix) is not read until it is unfolded.
+        // v (the lent matrix) is not read until it is unfolded, after the
+        // figure before (the decomposition's room then comes out of what
+        // the fold saves).
         FoldedInput folded(request.onCorrelation ? lent : nullptr);
         b.method = request.method->run(work, settings);
+        finite = b.method.outcome != Outcome::NotComputable && allFinite(b.method.matrix);
+        // The method's own decomposition of the matrix gives the figure
+        // before where it made one, and its own proof the figure after; else
+        // a result that meets the required value has it below its smallest
+        // eigenvalue, which then needs no full decomposition.
+        if (finite)
+            b.smallestBefore = b.method.smallestBefore ? *b.method.smallestBefore : smallestEigenvalue(work);
         folded.unfold();
     }
     b.outcome = b.method.outcome;
@@ -177,13 +187,8 @@ Bent run(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, WorkingMatrix& working
         b.problem = b.method.problem;
         return b;
     }
-    if (!allFinite(b.method.matrix))
+    if (!finite)
         return cannot("the result holds values that are not finite");
-    // The method's own decomposition of the matrix gives the figure before
-    // where it made one, and its own proof the figure after; else a result
-    // that meets the required value has it below its smallest eigenvalue,
-    // which then needs no full decomposition.
-    b.smallestBefore = b.method.smallestBefore ? *b.method.smallestBefore : smallestEigenvalue(work);
     // A result equal to the matrix on the scale worked on is the input
     // itself, with every bit.
     const bool unchanged = b.method.matrix == work;

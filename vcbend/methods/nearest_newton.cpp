@@ -197,23 +197,25 @@ VectorXd conjugateGradients(const Jacobian& j, const VectorXd& rhs, double relat
 
 // A(y)_+ + floor I with its diagonal set to 1 (the floor shifts the
 // diagonal alone), symmetric to the bit.
-MatrixXd primal(const MatrixXd& g, const Point& p, double floor)
+MatrixXd primal(const MatrixXd& g, Point& p, double floor)
 {
     const Index n = p.eigen.values.size();
     const Index s = n - p.positive;
-    MatrixXd x = MatrixXd::Zero(n, n);
+    // The point's eigenvectors are spent after this: their columns are
+    // scaled where they stand rather than copied.
+    MatrixXd& vectors = p.eigen.vectors;
+    MatrixXd x;
     if (p.positive <= s) {
-        MatrixXd root = p.eigen.vectors.rightCols(p.positive);
         for (Index k = 0; k < p.positive; ++k)
-            root.col(k) *= std::sqrt(p.eigen.values(s + k));
-        x.selfadjointView<Eigen::Lower>().rankUpdate(root);
+            vectors.col(s + k) *= std::sqrt(p.eigen.values(s + k));
+        x = MatrixXd::Zero(n, n);
+        addLowerProduct(vectors.rightCols(p.positive), x);
     } else {
         // A + Pb |Lb| Pb': the fewer vectors.
-        MatrixXd root = p.eigen.vectors.leftCols(s);
         for (Index k = 0; k < s; ++k)
-            root.col(k) *= std::sqrt(-p.eigen.values(k));
+            vectors.col(k) *= std::sqrt(-p.eigen.values(k));
         shifted(g, p.y, floor, x);
-        x.selfadjointView<Eigen::Lower>().rankUpdate(root);
+        addLowerProduct(vectors.leftCols(s), x);
     }
     x.triangularView<Eigen::StrictlyUpper>() = x.transpose();
     x.diagonal().setOnes();
@@ -285,6 +287,8 @@ NewtonOutcome nearestCorrelationNewton(const MatrixXd& matrix, double floor, dou
     }
 
     MatrixXd x = primal(matrix, p, floor);
+    // The eigenvectors are spent: the decomposition below needs the room.
+    p.eigen.vectors = MatrixXd();
     // The unit diagonal moved the eigenvalues by about |F|: where that took
     // the smallest below the floor, the off-diagonal is shrunk towards the
     // identity's, (1 - t) X + t I, whose eigenvalues are (1 - t) lambda + t.

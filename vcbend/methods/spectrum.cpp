@@ -39,9 +39,15 @@ double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bou
     if (n < IterateFromOrder || !std::isfinite(below))
         return smallestEigenvalue(a);
     Eigen::MatrixXd shifted = a;
+    // The full decomposition where the bound is not had, without the
+    // factor's storage beside its own copy.
+    const auto decomposed = [&] {
+        shifted = Eigen::MatrixXd();
+        return smallestEigenvalue(a);
+    };
     shifted.diagonal().array() -= below;
     if (!choleskyInPlace(shifted))
-        return smallestEigenvalue(a);
+        return decomposed();
     const Eigen::MatrixXd& factor = shifted;
     const auto lower = a.selfadjointView<Eigen::Lower>();
     // The start given, else one that no eigenvector is orthogonal to by
@@ -62,7 +68,7 @@ double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bou
         choleskySolveInPlace(factor, x);
         const double size = x.norm();
         if (!(size > 0) || !std::isfinite(size))
-            return smallestEigenvalue(a);
+            return decomposed();
         x /= size;
         ax.noalias() = lower * x;
         const double next = x.dot(ax);
@@ -81,7 +87,7 @@ double smallestEigenvalueAbove(const Eigen::MatrixXd& a, double below, bool* bou
             *bounded = true;
         return rho;
     }
-    return smallestEigenvalue(a);
+    return decomposed();
 }
 
 }  // namespace vcbend

@@ -28,6 +28,9 @@ namespace {
 struct OpenBlas {
     void (*dsyevd)(const char*, const char*, const int*, double*, const int*, double*, double*, const int*, int*,
                    const int*, int*, std::size_t, std::size_t);
+    void (*dsyevr)(const char*, const char*, const char*, const int*, double*, const int*, const double*,
+                   const double*, const int*, const int*, const double*, int*, double*, double*, const int*, int*,
+                   double*, const int*, int*, const int*, int*, std::size_t, std::size_t, std::size_t);
     void (*dsterf)(const int*, double*, double*, int*);
     void (*dpotrf)(const char*, const int*, double*, const int*, int*, std::size_t);
     void (*dgemm)(const char*, const char*, const int*, const int*, const int*, const double*, const double*,
@@ -68,7 +71,8 @@ std::optional<OpenBlas> openOpenBlas()
     if (library == nullptr)
         return std::nullopt;
     OpenBlas o;
-    if (!found(library, "dsyevd_", o.dsyevd) || !found(library, "dsterf_", o.dsterf) ||
+    if (!found(library, "dsyevd_", o.dsyevd) || !found(library, "dsyevr_", o.dsyevr) ||
+        !found(library, "dsterf_", o.dsterf) ||
         !found(library, "dpotrf_", o.dpotrf) || !found(library, "dgemm_", o.dgemm) ||
         !found(library, "dsytrd_", o.dsytrd) || !found(library, "dstemr_", o.dstemr) ||
         !found(library, "dormtr_", o.dormtr) || !found(library, "dsymm_", o.dsymm) ||
@@ -89,7 +93,8 @@ const OpenBlas* openBlas()
     return library ? &*library : nullptr;
 }
 
-// dsyevd on `work`, which it overwrites (with the eigenvectors for 'V').
+// dsyevd on `work`, which it overwrites (with the eigenvectors for 'V'):
+// the eigenvalues alone, by dsterf after the reduction.
 bool lapackEigen(Eigen::MatrixXd& work, Eigen::VectorXd& values, bool withVectors)
 {
     const int n = static_cast<int>(work.rows());
@@ -113,10 +118,52 @@ bool lapackEigen(Eigen::MatrixXd& work, Eigen::VectorXd& values, bool withVector
     return info == 0;
 }
 
+// Every eigenpair by dsyevr (the relatively robust representations), the
+// vectors then moved into `a`: as fast as dsyevd at the orders measured,
+// with a workspace of 26 n doubles where dsyevd's is 2 n^2, so that the
+// decomposition holds two matrices (a, overwritten, and the vectors), not
+// three.
+bool lapackEigenInPlace(Eigen::MatrixXd& a, Eigen::VectorXd& values)
+{
+    const int n = static_cast<int>(a.rows());
+    const char jobz = 'V';
+    const char range = 'A';
+    const char uplo = 'L';
+    const double unusedBound = 0;
+    const int unusedIndex = 0;
+    // 0: LAPACK's own default tolerance for the eigenvalues.
+    const double tolerance = 0;
+    values.resize(n);
+    Eigen::MatrixXd vectors(n, n);
+    std::vector<int> support(static_cast<std::size_t>(2 * n));
+    int found = 0;
+    int info = 0;
+    double workSize = 0;
+    int iworkSize = 0;
+    const int query = -1;
+    const OpenBlas& blas = *openBlas();
+    blas.dsyevr(&jobz, &range, &uplo, &n, a.data(), &n, &unusedBound, &unusedBound, &unusedIndex, &unusedIndex,
+                &tolerance, &found, values.data(), vectors.data(), &n, support.data(), &workSize, &query, &iworkSize,
+                &query, &info, 1, 1, 1);
+    if (info != 0)
+        return false;
+    const int lwork = std::max(1, static_cast<int>(workSize));
+    const int liwork = std::max(1, iworkSize);
+    std::vector<double> scratch(static_cast<std::size_t>(lwork));
+    std::vector<int> iscratch(static_cast<std::size_t>(liwork));
+    blas.dsyevr(&jobz, &range, &uplo, &n, a.data(), &n, &unusedBound, &unusedBound, &unusedIndex, &unusedIndex,
+                &tolerance, &found, values.data(), vectors.data(), &n, support.data(), scratch.data(), &lwork,
+                iscratch.data(), &liwork, &info, 1, 1, 1);
+    if (info != 0 || found != n)
+        return false;
+    a = std::move(vectors);
+    return true;
+}
+
 bool lapackDecompose(const Eigen::MatrixXd& a, SymmetricEigen& out, bool withVectors)
 {
     Eigen::MatrixXd work = a;
-    if (!lapackEigen(work, out.values, withVectors))
+    if (!(withVectors ? lapackEigenInPlace(work, out.values) : lapackEigen(work, out.values, false)))
         return false;
     if (withVectors)
         out.vectors = std::move(work);
@@ -193,7 +240,7 @@ bool decomposeSymmetricInPlace(Eigen::MatrixXd& a, Eigen::VectorXd& values, Kern
     }
 #if VCBEND_OPENBLAS
     if (kernels == Kernels::Best && openBlas() != nullptr)
-        return lapackEigen(a, values, true);
+        return lapackEigenInPlace(a, values);
 #endif
     (void)kernels;
     SymmetricEigen out;
@@ -444,7 +491,7 @@ void addLowerProduct(const ConstBlock& y, Eigen::MatrixXd& c, Kernels kernels)
     }
 #endif
     (void)kernels;
-    c.triangularView<Eigen::Lower>() += y * y.transpose();
+    c.selfadjointView<Eigen::Lower>().rankUpdate(y);
 }
 
 void choleskySolveInPlace(const Eigen::MatrixXd& factor, Eigen::MatrixXd& x)

@@ -1,7 +1,7 @@
 // The dense symmetric kernels every method needs, behind plain functions:
 // the eigen decomposition, the eigenvalues of a tridiagonal matrix and the
 // Cholesky factorisation. Where the build found OpenBLAS they run in its
-// LAPACK (dsyevd, dsterf, dpotrf); elsewhere in Eigen, whose solver templates
+// LAPACK (dsyevd, dsyevr, dsterf, dpotrf); elsewhere in Eigen, whose solver templates
 // are instantiated in this one file only. Both read the lower triangle.
 #pragma once
 
@@ -27,13 +27,15 @@ struct SymmetricEigen {
 
 // The eigenvalues of the symmetric matrix a (its lower triangle is read),
 // and with `withVectors` its eigenvectors; false where the solver does not
-// converge or a is not finite.
+// converge or a is not finite. With OpenBLAS the eigenvalues alone come
+// from dsyevd, the eigenvectors from dsyevr (below).
 bool decomposeSymmetric(const Eigen::MatrixXd& a, SymmetricEigen& out, bool withVectors = true,
                         Kernels kernels = Kernels::Best);
 
 // The same with the eigenvectors written over a, which saves the copy of a
 // large matrix: a's lower triangle is read, then a holds the vectors
-// (unspecified where false is returned).
+// (unspecified where false is returned). With OpenBLAS by dsyevr, whose
+// workspace is 26 n doubles where dsyevd's is 2 n^2.
 bool decomposeSymmetricInPlace(Eigen::MatrixXd& a, Eigen::VectorXd& values, Kernels kernels = Kernels::Best);
 
 // The eigenvalues, ascending, of the symmetric tridiagonal matrix with the

@@ -54,9 +54,6 @@ extension = Pybind11Extension(
     include_dirs=["_shared", "/usr/include/eigen3"],
     define_macros=[("VCBEND_OPENBLAS", "1" if openblas else "0")]
     + ([("VCBEND_OPENBLAS_LIBRARY", '"%s"' % os.path.join(openblas, "libopenblas.so"))] if openblas else []),
-    library_dirs=[openblas] if openblas else [],
-    runtime_library_dirs=[openblas] if openblas else [],
-    libraries=["openblas"] if openblas else [],
     cxx_std=20,
     extra_compile_args=["-O3", "-ffp-contract=off", "-fno-fast-math"],
 )

@@ -58,6 +58,28 @@ bool found(void* library, const char* name, F& f)
     return f != nullptr;
 }
 
+// Its LAPACK calls its BLAS through the dynamic linker, which looks in the
+// process's global scope first: in R (whose own libblas.so.3 is global), or
+// in any host that loaded a BLAS globally, dgemm_ and the rest would come from
+// that BLAS, with other bits and often a tenth of the speed. RTLD_DEEPBIND
+// puts the library's own symbols ahead of the global scope. The address
+// sanitizer refuses it (its interceptors must come first), and a sanitized
+// build is the program alone, with no other BLAS in the process.
+constexpr int ownSymbolsFirst()
+{
+#if !defined(RTLD_DEEPBIND) || defined(__SANITIZE_ADDRESS__)
+    return 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 0;
+#else
+    return RTLD_DEEPBIND;
+#endif
+#else
+    return RTLD_DEEPBIND;
+#endif
+}
+
 std::optional<OpenBlas> openOpenBlas()
 {
     // It sizes its buffers, as it is opened, for the threads its variables
@@ -67,7 +89,7 @@ std::optional<OpenBlas> openOpenBlas()
     // asks (openblas_set_num_threads adds buffers as it needs them).
     setenv("OPENBLAS_NUM_THREADS", "1", 0);
     setenv("OMP_NUM_THREADS", "1", 0);
-    void* library = dlopen(VCBEND_OPENBLAS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(VCBEND_OPENBLAS_LIBRARY, RTLD_NOW | RTLD_LOCAL | ownSymbolsFirst());
     if (library == nullptr)
         return std::nullopt;
     OpenBlas o;

@@ -14,10 +14,13 @@
 #   E2E_NAN_SIGN    "free" on machines whose arithmetic makes not-a-numbers
 #                   without a sign: a -NaN expected may then show as NaN, and
 #                   that is the one difference allowed.
-#   E2E_NUMBERS_RELATIVE  a tolerance (1e-12): vcbend's outputs may differ in
-#                   their numbers by that much of the largest magnitude (its
-#                   linear algebra is Eigen's, whose vector code differs
-#                   between machines); every other byte must be the same.
+#   E2E_NUMBERS_RELATIVE  vcbend's tolerance, 1e-12 unless set: its outputs
+#                   may differ in their numbers by that much of the largest
+#                   magnitude, on every machine (OpenBLAS picks its kernels by
+#                   the CPU it runs on, Eigen its blocking by the CPU's caches
+#                   and its vector code by the target); every other byte must
+#                   be the same. covtune's and partune's outputs are compared
+#                   byte for byte, always.
 set -u
 bin_dir=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
@@ -63,8 +66,8 @@ same() {
   fi
 }
 compare() {  # expected actual label
-  if [ -n "${E2E_NUMBERS_RELATIVE:-}" ] && [ "$program" = vcbend ]; then
-    verdict=$(python3 "$(dirname "$0")/compare_numbers.py" "$1" "$2" "$E2E_NUMBERS_RELATIVE") ||
+  if [ "$program" = vcbend ]; then
+    verdict=$(python3 "$(dirname "$0")/compare_numbers.py" "$1" "$2" "${E2E_NUMBERS_RELATIVE:-1e-12}") ||
       fail "$3 $verdict"
     case $verdict in *"differs in bits"*) echo "note: $3 $verdict" ;; esac
     return

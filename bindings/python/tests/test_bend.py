@@ -5,6 +5,7 @@ import json
 import os
 import pathlib
 import subprocess
+import sys
 import tempfile
 import warnings
 
@@ -97,6 +98,49 @@ def test_same_bits_and_summary_as_the_program(kwargs):
         mine.pop(key)
         summary.pop(key)
     assert mine == summary
+
+
+# Another process, whose first act is to load the reference BLAS and LAPACK
+# into its global scope (as ctypes with RTLD_GLOBAL, or a host that links a
+# BLAS, does), then bends with each case and prints the CSV of each result.
+GLOBAL_BLAS_RUN = """
+import ctypes, json, sys, warnings
+loaded = [ctypes.CDLL(library, mode=ctypes.RTLD_GLOBAL) for library in sys.argv[1:3]]
+address = lambda f: ctypes.cast(f, ctypes.c_void_p).value
+import numpy, vcbend
+values = numpy.loadtxt(sys.argv[3], delimiter=",", skiprows=1, usecols=range(1, int(sys.argv[4]) + 1))
+warnings.simplefilter("ignore")
+out = []
+for kwargs in json.loads(sys.argv[5]):
+    try:
+        out.append(vcbend._vcbend.matrix_csv(vcbend.bend(values, **kwargs)[0], json.loads(sys.argv[6])))
+    except vcbend.NotComputableError:
+        out.append(None)
+# What any library that looks dgemm_ up in the global scope gets.
+print(json.dumps([address(ctypes.CDLL(None).dgemm_) == address(loaded[0].dgemm_), out]))
+"""
+
+
+def test_same_bits_as_the_program_with_another_blas_loaded_globally_first():
+    """The module's kernels call their own BLAS, not the one the host loaded."""
+    import sysconfig
+
+    arch = sysconfig.get_config_var("MULTIARCH") or ""
+    blas = pathlib.Path("/usr/lib", arch, "blas", "libblas.so.3")
+    lapack = pathlib.Path("/usr/lib", arch, "lapack", "liblapack.so.3")
+    if not (arch and blas.exists() and lapack.exists()):
+        pytest.skip("no reference BLAS and LAPACK at " + str(blas.parent))
+    names, _ = dairy()
+    done = subprocess.run([sys.executable, "-c", GLOBAL_BLAS_RUN, str(blas), str(lapack), str(DAIRY),
+                           str(len(names)), json.dumps(CASES), json.dumps(names)],
+                          capture_output=True, text=True, check=True)
+    global_is_reference, results = json.loads(done.stdout)
+    assert global_is_reference
+    for kwargs, csv in zip(CASES, results):
+        status, expected, _, err = run_program(DAIRY, *options_of(kwargs))
+        assert (csv is None) == (status == 2), err
+        if csv is not None:
+            assert csv.encode() == expected, kwargs
 
 
 def test_the_default_method_is_the_tables_first():

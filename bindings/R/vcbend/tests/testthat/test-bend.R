@@ -12,6 +12,14 @@ cases <- list(
   list(method = "nearest", threads = 2)
 )
 
+test_that("R computes with the BLAS the test run put in front of its own", {
+  # The bits below must not follow R's BLAS: the run that sets this puts
+  # the reference BLAS or another OpenBLAS in front of the system's.
+  expected <- Sys.getenv("VCBEND_TEST_R_BLAS")
+  if (!nzchar(expected)) skip("R's BLAS is the one the system gives it")
+  expect_true(startsWith(extSoftVersion()[["BLAS"]], expected), label = extSoftVersion()[["BLAS"]])
+})
+
 test_that("each method gives the program's bits, status and message", {
   v <- dairy()
   file <- write_exact(v)

@@ -13,3 +13,9 @@ need_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y "${options[@]}" "${missing[@]}"
   fi
 }
+
+# The packages of the README's set-up line (apt-get install -y ...), so that
+# what a new user installs and what CI installs are one list.
+readme_packages() {
+  sed -n 's/^ *apt-get update && apt-get install -y //p' README.md | tr ' ' '\n' | grep .
+}

@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
 """bend() from Python and from R beside the vcbend program on the same
 matrices, and beside statsmodels' corr_nearest and Matrix::nearPD in the
-same process, printed as a table.
+same process, printed as a table with each binding's time as a multiple of
+the program's.
 
   bindings_bench.py VCBEND [REPEATS]
 
 The module must be importable (PYTHONPATH) and the R package installed
-(R_LIBS). Matrices: seeded correlation matrices of order 300 and 1000 from
-30 factors, three pairs pushed to +-0.9999 so that some eigenvalues are
-below 0. The program is timed as a whole run (start, reading, bending,
-writing the CSV); bend(), corr_nearest and nearPD as the call alone. Each
-figure is the median of REPEATS (default 3); corr_nearest is run once, at
-n = 300 alone, asked for vcbend's default required value (1e-4) with
-n_fact=1; nearPD runs with its defaults. A peer that is not installed
-shows "-".
+(R_LIBS). R runs twice: on the BLAS the system gives it, and on the
+reference BLAS and LAPACK put in front of it (LD_PRELOAD), as R runs where
+the system's BLAS is the reference one; vcbend's kernels must be its own
+either way. Everything runs on one core (the first this process may use),
+each BLAS with one thread. Matrices: seeded correlation matrices of order
+300 and 1000 from 30 factors, three pairs pushed to +-0.9999 so that some
+eigenvalues are below 0. The program is timed as a whole run (start,
+reading, bending, writing the CSV); bend(), corr_nearest and nearPD as the
+call alone. Each figure is the median of REPEATS (default 3); corr_nearest
+is run once, at n = 300 alone, asked for vcbend's default required value
+(1e-4) with n_fact=1; nearPD runs with its defaults, on R's system BLAS. A
+peer that is not installed shows "-".
 """
 import os
 import shutil
@@ -24,7 +29,11 @@ import tempfile
 import time
 import warnings
 
-import numpy as np
+os.environ["OPENBLAS_NUM_THREADS"] = "1"
+os.environ["OMP_NUM_THREADS"] = "1"
+os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+import numpy as np  # noqa: E402  (after the thread count is set)
+import sysconfig  # noqa: E402
 
 import vcbend
 
@@ -33,8 +42,9 @@ repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 work = tempfile.mkdtemp()
 rscript = shutil.which("Rscript")
 METHODS = ["reference", "clip", "nearest"]
-# nearest at n = 1000 takes minutes a run on this build.
-SLOW = {("nearest", 1000)}
+ARCH = sysconfig.get_config_var("MULTIARCH") or ""
+REFERENCE_BLAS = [os.path.join("/usr/lib", ARCH, "blas", "libblas.so.3"),
+                  os.path.join("/usr/lib", ARCH, "lapack", "liblapack.so.3")]
 
 
 def matrix(n):
@@ -72,17 +82,22 @@ x <- as.matrix(read.csv(a[1], header = FALSE))
 r <- as.integer(a[2])
 med <- function(f) median(replicate(r, system.time(f())[["elapsed"]]))
 for (m in strsplit(a[3], ",")[[1]]) cat(m, med(function() bend(x, method = m)), "\n")
-cat("nearPD", if (have) med(function() Matrix::nearPD(x, corr = TRUE)) else NA, "\n")
+if (a[4] == "with-nearPD") cat("nearPD", if (have) med(function() Matrix::nearPD(x, corr = TRUE)) else NA, "\n")
 """
 
 
-def r_times(csv, methods):
-    if rscript is None:
+def r_times(csv, methods, preload=None):
+    """Medians of R's bend() for each method, and nearPD's, with `preload`
+    (a list of libraries) in front of R's BLAS where given."""
+    if rscript is None or (preload and not all(os.path.exists(p) for p in preload)):
         return {}
     script = os.path.join(work, "bench.R")
     with open(script, "w") as f:
         f.write(R_CODE)
-    out = subprocess.run([rscript, script, csv, str(repeats), ",".join(methods)], capture_output=True, text=True)
+    env = dict(os.environ, LD_PRELOAD=" ".join(preload)) if preload else None
+    out = subprocess.run([rscript, script, csv, str(repeats), ",".join(methods),
+                          "without-nearPD" if preload else "with-nearPD"], capture_output=True, text=True,
+                         env=env)
     if out.returncode != 0:
         sys.stderr.write(out.stderr)
         return {}
@@ -93,19 +108,25 @@ def show(t):
     return "-" if t is None else f"{t:.3f}"
 
 
+def times(t, whole):
+    return "-" if t is None else f"{t / whole:.2f}"
+
+
 try:
     from statsmodels.stats.correlation_tools import corr_nearest
 except ImportError:
     corr_nearest = None
 
-print("| n | method | program (s) | Python bend() (s) | R bend() (s) | corr_nearest (s) | nearPD (s) |")
-print("|---|---|---|---|---|---|---|")
+print("| n | method | program (s) | Python bend() (s) | x program | R bend(), system BLAS (s) | x program | "
+      "R bend(), reference BLAS (s) | x program | corr_nearest (s) | nearPD (s) |")
+print("|---|---|---|---|---|---|---|---|---|---|---|")
 for n in (300, 1000):
     c = matrix(n)
     csv = os.path.join(work, f"m{n}.csv")
     np.savetxt(csv, c, delimiter=",", fmt="%.17g")
     c = np.loadtxt(csv, delimiter=",")
-    r = r_times(csv, [m for m in METHODS if (m, n) not in SLOW])
+    r = r_times(csv, METHODS)
+    r_reference = r_times(csv, METHODS, REFERENCE_BLAS)
     peers = {
         # At vcbend's required value, and n iterations (n_fact=1), which it
         # runs out without meeting its own rule; its default, 100 n, takes
@@ -114,12 +135,12 @@ for n in (300, 1000):
         "nearPD": r.get("nearPD"),
     }
     for method in METHODS:
-        if (method, n) in SLOW:
-            continue
         run = [program, csv, "-o", os.path.join(work, "out.csv"), "--method", method]
         whole = median(lambda: subprocess.run(run, stderr=subprocess.DEVNULL, check=False))
         python = median(lambda: vcbend.bend(c, method=method))
         near = method == "nearest" or method == METHODS[0]
-        print(f"| {n} | {method} | {show(whole)} | {show(python)} | {show(r.get(method))} | "
+        print(f"| {n} | {method} | {show(whole)} | {show(python)} | {times(python, whole)} | "
+              f"{show(r.get(method))} | {times(r.get(method), whole)} | "
+              f"{show(r_reference.get(method))} | {times(r_reference.get(method), whole)} | "
               f"{show(peers['corr_nearest']) if near else ''} | {show(peers['nearPD']) if near else ''} |")
 shutil.rmtree(work)

@@ -320,11 +320,21 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
         return b;
     // Refused: once more on the safe path, aiming farther above by what the
     // first result fell short and by the margin that suits any eigenvector
-    // (the largest trait's), or a thousand of the first.
+    // (the largest trait's), or a thousand of the first. The largest trait's
+    // margin is u n times its variance: where that is above the smallest
+    // variance, a result aimed by it would raise the small traits' variances
+    // by more than themselves (a variance of 1e60 beside 2 and 0.5 raised
+    // them to 1e45), and the decomposition that made the refused result
+    // cannot resolve their eigenvalues anyway; the retry then aims by the
+    // first margin alone, and a result it cannot prove either is written
+    // with a note that says why.
     const double shortfall = std::max(0.0, request.required - b.smallestAfter);
     const double wide = aimMargin(diagonal, -std::abs(request.required), request.onCorrelation, true);
+    const double smallestVariance = diagonal.minCoeff();
+    const bool tooSpread = !request.onCorrelation && smallestVariance > 0 && AimMargins * wide > smallestVariance;
     settings.fullDecomposition = true;
-    settings.required = request.required + std::max(AimMargins * wide, RetryMargins * margin) + 2 * shortfall;
+    settings.required =
+        request.required + std::max(tooSpread ? 0.0 : AimMargins * wide, RetryMargins * margin) + 2 * shortfall;
     // The refused result is not held beside the retry's work (at n = 5000
     // it is 200 MB); the rare retry that falls short as well makes it again,
     // bit for bit.
@@ -333,7 +343,9 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
     if (retried.outcome == Outcome::Reached)
         return retried;
     retried = Bent();
-    return run(v, lent, work, request, firstSettings);
+    Bent first = run(v, lent, work, request, firstSettings);
+    first.tooSpread = first.notProved && tooSpread;
+    return first;
 }
 
 }  // namespace

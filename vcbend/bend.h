@@ -44,6 +44,11 @@ struct Bent {
     // written doubles did not, even after the retry on the safe path: the
     // outcome is then NotReached.
     bool notProved = false;
+    // Not proved, and the retry that would have aimed by the largest trait's
+    // margin was not made: that margin is above the smallest variance, so
+    // the variances are spread wider than a decomposition on the covariance
+    // scale resolves.
+    bool tooSpread = false;
 };
 
 // The required value when none is given: DefaultMinEigenvalue on the

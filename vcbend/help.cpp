@@ -103,7 +103,10 @@ std::string helpText()
            "  factor, F, gives the smallest eigenvalue E; that matrix is written\n"
            "  vcbend: note: the required smallest eigenvalue is not proved reached: the\n"
            "  result's smallest eigenvalue is computed as E, but no proof on the written\n"
-           "  values holds it at least the required value; that matrix is written\n";
+           "  values holds it at least the required value; that matrix is written\n"
+           "  (on the covariance scale that note may end: \" (the variances run from A to\n"
+           "  B, wider than a decomposition on the covariance scale resolves: bend without\n"
+           "  --on covariance)\")\n";
 }
 
 }  // namespace vcbend

@@ -104,6 +104,15 @@ MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest
                       value +
                       ", but no proof on the written values holds it at least the required value; that matrix is "
                       "written";
+        if (bent.tooSpread) {
+            char smallest[32];
+            char largest[32];
+            std::snprintf(smallest, sizeof smallest, "%.6g", v.diagonal().minCoeff());
+            std::snprintf(largest, sizeof largest, "%.6g", v.diagonal().maxCoeff());
+            run.message += std::string(" (the variances run from ") + smallest + " to " + largest +
+                           ", wider than a decomposition on the covariance scale resolves: bend without --on "
+                           "covariance)";
+        }
     } else if (bent.outcome == Outcome::NotReached) {
         char factor[32];
         char value[32];

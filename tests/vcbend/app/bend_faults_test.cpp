@@ -270,6 +270,19 @@ TEST(BendFaults, AMatrixThatMeetsTheValueIsWrittenBackBitForBitByEveryMethod)
             ASSERT_EQ(kept.outcome, Outcome::Reached) << method;
             EXPECT_TRUE(kept.matrix == pd) << method;
         }
+        // A huge variance beside variances of 1 (smallest eigenvalue about
+        // 0.5): the proof's margin for the small traits is their own, not
+        // the huge one's, whatever its units.
+        for (double big : {1e30, 1e32, 1e34, 1e60, 1e100}) {
+            Eigen::MatrixXd spread(3, 3);
+            const double s = std::sqrt(big);
+            spread << big, 0.1 * s, 0.1 * s, 0.1 * s, 1, 0.5, 0.1 * s, 0.5, 1;
+            const Bent kept = bendWith(spread, method, false, 1e-4);
+            ASSERT_EQ(kept.outcome, Outcome::Reached) << method << " " << big;
+            EXPECT_TRUE(kept.matrix == spread) << method << " " << big;
+            ASSERT_TRUE(kept.provenSmallest);
+            EXPECT_GT(*kept.provenSmallest, 0.4) << method << " " << big;
+        }
     }
 }
 
@@ -305,6 +318,44 @@ TEST(BendFaults, AResultTheProofRefusesIsNeverReachedEvenAfterTheRetry)
         if (!onCorrelation) {
             EXPECT_EQ(b.matrix(0, 1), 1 - std::ldexp(1.0, -53));
         }
+        EXPECT_FALSE(b.tooSpread) << onCorrelation;
+    }
+}
+
+TEST(BendFaults, ARetryThatWouldRaiseTheSmallVariancesByTheLargestTraitsMarginIsNotMade)
+{
+    // The same matrix beside an uncorrelated trait of variance 1e60: a
+    // retry aimed by that trait's margin would put every small variance
+    // near 1e45. The first result is written, with the reason.
+    const MethodEntry boasting{.name = "boasting", .run = claimsReached};
+    Eigen::MatrixXd v = Eigen::MatrixXd::Zero(3, 3);
+    v.topLeftCorner(2, 2) << 1, 1, 1, 1 + std::ldexp(1.0, -52);
+    v(2, 2) = 1e60;
+    BendRequest request;
+    request.method = &boasting;
+    request.onCorrelation = false;
+    request.required = 1e-10;
+    const Bent b = bend(v, request);
+    EXPECT_EQ(b.outcome, Outcome::NotReached);
+    EXPECT_TRUE(b.notProved);
+    EXPECT_TRUE(b.tooSpread);
+    EXPECT_EQ(b.matrix(0, 1), 1 - std::ldexp(1.0, -53));
+    EXPECT_LT(b.matrix.topLeftCorner(2, 2).cwiseAbs().maxCoeff(), 100);
+}
+
+TEST(BendFaults, AHugeUncorrelatedVarianceLeavesTheSmallTraitsNearTheirScale)
+{
+    // 2, -3 / -3, 0.5 is indefinite; the trait of 1e60 beside it is
+    // uncorrelated. Methods whose decomposition resolves the block keep the
+    // small variances near their own scale.
+    Eigen::MatrixXd v = Eigen::MatrixXd::Zero(3, 3);
+    v.topLeftCorner(2, 2) << 2, -3, -3, 0.5;
+    v(2, 2) = 1e60;
+    for (const char* method : {"reference", "weighted"}) {
+        const Bent b = bendWith(v, method, false, 0.1);
+        ASSERT_EQ(b.outcome, Outcome::Reached) << method << ": " << b.problem;
+        expectProvedWhereReached(b, v, false, 0.1);
+        EXPECT_LT(b.matrix.topLeftCorner(2, 2).cwiseAbs().maxCoeff(), 100) << method;
     }
 }
 

@@ -158,6 +158,32 @@ TEST(Certificate, ScaleDoesNotMatterAndWideVariancesStillProve)
     }
 }
 
+TEST(Certificate, EachTraitsUnitsLeaveTheOthersMarginsAlone)
+{
+    // Correlations 0.1, 0.1 and 0.5 (smallest eigenvalue about 0.49), the
+    // first trait's variance 4^k: the small traits' block keeps its
+    // eigenvalues near 0.5 whatever k, so 0.4 is proved for every k, and a
+    // congruence by a power of two changes no verdict at 0.
+    Eigen::MatrixXd c(3, 3);
+    c << 1, 0.1, 0.1, 0.1, 1, 0.5, 0.1, 0.5, 1;
+    Eigen::MatrixXd below = c;
+    below(1, 2) = below(2, 1) = 1.0625;  // smallest eigenvalue below 0
+    for (int k = -480; k <= 480; k += 40) {
+        Eigen::MatrixXd s = c;
+        Eigen::MatrixXd b = below;
+        for (Eigen::MatrixXd* m : {&s, &b}) {
+            m->row(0) *= std::ldexp(1.0, k);
+            m->col(0) *= std::ldexp(1.0, k);
+        }
+        EXPECT_TRUE(provedAtLeast(s, 0.0)) << k;
+        if (k >= 0) {
+            EXPECT_TRUE(provedAtLeast(s, 0.4)) << k;
+        }
+        EXPECT_FALSE(provedAtLeast(b, 0.0)) << k;
+        EXPECT_FALSE(provedAtLeast(b, -1e-300)) << k;
+    }
+}
+
 TEST(Certificate, CorrelationFormIsProvedOnTheRescaledExactMatrix)
 {
     std::mt19937_64 rng(7);

@@ -28,9 +28,6 @@ namespace {
 struct OpenBlas {
     void (*dsyevd)(const char*, const char*, const int*, double*, const int*, double*, double*, const int*, int*,
                    const int*, int*, std::size_t, std::size_t);
-    void (*dsyevr)(const char*, const char*, const char*, const int*, double*, const int*, const double*,
-                   const double*, const int*, const int*, const double*, int*, double*, double*, const int*, int*,
-                   double*, const int*, int*, const int*, int*, std::size_t, std::size_t, std::size_t);
     void (*dsterf)(const int*, double*, double*, int*);
     void (*dpotrf)(const char*, const int*, double*, const int*, int*, std::size_t);
     void (*dgemm)(const char*, const char*, const int*, const int*, const int*, const double*, const double*,
@@ -93,7 +90,7 @@ std::optional<OpenBlas> openOpenBlas()
     if (library == nullptr)
         return std::nullopt;
     OpenBlas o;
-    if (!found(library, "dsyevd_", o.dsyevd) || !found(library, "dsyevr_", o.dsyevr) ||
+    if (!found(library, "dsyevd_", o.dsyevd) ||
         !found(library, "dsterf_", o.dsterf) ||
         !found(library, "dpotrf_", o.dpotrf) || !found(library, "dgemm_", o.dgemm) ||
         !found(library, "dsytrd_", o.dsytrd) || !found(library, "dstemr_", o.dstemr) ||
@@ -140,47 +137,13 @@ bool lapackEigen(Eigen::MatrixXd& work, Eigen::VectorXd& values, bool withVector
     return info == 0;
 }
 
-// Every eigenpair by dsyevr (the relatively robust representations), the
-// vectors then moved into `a`: as fast as dsyevd at the orders measured,
-// with a workspace of 26 n doubles where dsyevd's is 2 n^2, so that the
-// decomposition holds two matrices (a, overwritten, and the vectors), not
-// three.
-bool lapackEigenInPlace(Eigen::MatrixXd& a, Eigen::VectorXd& values)
-{
-    const int n = static_cast<int>(a.rows());
-    const char jobz = 'V';
-    const char range = 'A';
-    const char uplo = 'L';
-    const double unusedBound = 0;
-    const int unusedIndex = 0;
-    // 0: LAPACK's own default tolerance for the eigenvalues.
-    const double tolerance = 0;
-    values.resize(n);
-    Eigen::MatrixXd vectors(n, n);
-    std::vector<int> support(static_cast<std::size_t>(2 * n));
-    int found = 0;
-    int info = 0;
-    double workSize = 0;
-    int iworkSize = 0;
-    const int query = -1;
-    const OpenBlas& blas = *openBlas();
-    blas.dsyevr(&jobz, &range, &uplo, &n, a.data(), &n, &unusedBound, &unusedBound, &unusedIndex, &unusedIndex,
-                &tolerance, &found, values.data(), vectors.data(), &n, support.data(), &workSize, &query, &iworkSize,
-                &query, &info, 1, 1, 1);
-    if (info != 0)
-        return false;
-    const int lwork = std::max(1, static_cast<int>(workSize));
-    const int liwork = std::max(1, iworkSize);
-    std::vector<double> scratch(static_cast<std::size_t>(lwork));
-    std::vector<int> iscratch(static_cast<std::size_t>(liwork));
-    blas.dsyevr(&jobz, &range, &uplo, &n, a.data(), &n, &unusedBound, &unusedBound, &unusedIndex, &unusedIndex,
-                &tolerance, &found, values.data(), vectors.data(), &n, support.data(), scratch.data(), &lwork,
-                iscratch.data(), &liwork, &info, 1, 1, 1);
-    if (info != 0 || found != n)
-        return false;
-    a = std::move(vectors);
-    return true;
-}
+// Every eigenpair by dsyevd (divide and conquer), the vectors in `a`: its
+// speed holds on every spectrum. dsyevr (the relatively robust
+// representations) needs a workspace of 26 n doubles where dsyevd's is
+// 2 n^2, but on clustered spectra, singular genomic relationship matrices
+// and covariance matrices whose variances differ widely it falls back to
+// bisection and inverse iteration: 3.4 to 6.6 times dsyevd's time there.
+bool lapackEigenInPlace(Eigen::MatrixXd& a, Eigen::VectorXd& values) { return lapackEigen(a, values, true); }
 
 bool lapackDecompose(const Eigen::MatrixXd& a, SymmetricEigen& out, bool withVectors)
 {

@@ -27,15 +27,16 @@ struct SymmetricEigen {
 
 // The eigenvalues of the symmetric matrix a (its lower triangle is read),
 // and with `withVectors` its eigenvectors; false where the solver does not
-// converge or a is not finite. With OpenBLAS the eigenvalues alone come
-// from dsyevd, the eigenvectors from dsyevr (below).
+// converge or a is not finite. With OpenBLAS by dsyevd, with the
+// eigenvectors or without.
 bool decomposeSymmetric(const Eigen::MatrixXd& a, SymmetricEigen& out, bool withVectors = true,
                         Kernels kernels = Kernels::Best);
 
 // The same with the eigenvectors written over a, which saves the copy of a
 // large matrix: a's lower triangle is read, then a holds the vectors
-// (unspecified where false is returned). With OpenBLAS by dsyevr, whose
-// workspace is 26 n doubles where dsyevd's is 2 n^2.
+// (unspecified where false is returned). With OpenBLAS by dsyevd, whose
+// workspace is 2 n^2 doubles: the speed of divide and conquer holds on every
+// spectrum, where the smaller workspace of dsyevr did not.
 bool decomposeSymmetricInPlace(Eigen::MatrixXd& a, Eigen::VectorXd& values, Kernels kernels = Kernels::Best);
 
 // The eigenvalues, ascending, of the symmetric tridiagonal matrix with the

@@ -6,6 +6,7 @@
 // which does not depend on their signs or on the basis of a cluster.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "tests/vcbend/seeded_matrices.h"
@@ -49,6 +50,30 @@ std::vector<Scaled> seededOnBothScales()
         out.push_back({"covariance", v});
         out.push_back({"correlation", correlationOf(v)});
     }
+    // The spectra on which a decomposition by relatively robust
+    // representations falls back to bisection: a cluster (-0.5 times the
+    // identity plus a rank of 4), a singular genomic relationship matrix
+    // (120 animals, 60 markers; less 0.001 I, so that its 60-fold zero
+    // eigenvalue lies below 0 as every matrix here has one) and a covariance
+    // whose variances run from 0.01 to 1e6.
+    const int n = 120;
+    std::normal_distribution<double> normal;
+    MatrixXd f(n, 4);
+    for (double& x : f.reshaped())
+        x = normal(rng);
+    out.push_back({"cluster", -0.5 * MatrixXd::Identity(n, n) + f * f.transpose()});
+    std::binomial_distribution<int> genotype(2, 0.3);
+    MatrixXd z(n, 60);
+    for (double& x : z.reshaped())
+        x = genotype(rng);
+    z.rowwise() -= z.colwise().mean();
+    out.push_back({"singular relationships",
+                   z * z.transpose() / (2 * 0.3 * 0.7 * 60) - 1e-3 * MatrixXd::Identity(n, n)});
+    const MatrixXd c = correlationOf(vcbend::testing::estimatedVc(n, 0.5, rng));
+    VectorXd sd(n);
+    for (int i = 0; i < n; ++i)
+        sd(i) = std::sqrt(std::pow(10.0, -2 + 8.0 * i / (n - 1)));
+    out.push_back({"variances 0.01 to 1e6", sd.asDiagonal() * c * sd.asDiagonal()});
     return out;
 }
 

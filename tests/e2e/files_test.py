@@ -174,42 +174,61 @@ def no_core():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
+def makes_unnamed_files(d):
+    """Whether the folder `d` takes files without a name (O_TMPFILE), as the
+    programs make their temporary files where they can."""
+    if not hasattr(os, "O_TMPFILE"):
+        return False
+    try:
+        os.close(os.open(d, os.O_TMPFILE | os.O_WRONLY, 0o600))
+        return True
+    except OSError:
+        return False
+
+
 @file_case
 def signals_while_writing():
     # The run waits in line 60 of the 115 of its 30-trait report (the preloaded
-    # library), the signal arrives, and the old report keeps every byte.
-    for sig in ENDING_SIGNALS:
-        label = signal.Signals(sig).name if sig in set(signal.Signals) else f"signal {sig}"
-        d = fresh()
-        put(d, "thirty.dat", THIRTY)
-        put(d, "thirty.out", OLD)
-        mark = os.path.join(d, "mark")
-        p = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 60, 30), stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
-        p.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
-        p.stdin.close()
-        if not wait_for(mark, p):
-            p.kill()
-            p.wait()
-            check(False, f"{label}: the run never reached its 60th report line")
-            continue
-        check(len(leftovers(d, "thirty.out")) == 1, f"{label}: no temporary file while writing")
-        p.send_signal(sig)
-        try:
-            status = p.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            status = p.wait()
-            check(False, f"{label}: the run did not end")
-        check(status == -sig, f"{label}: ended with {status}, expected the signal")
-        check(read(os.path.join(d, "thirty.out")) == OLD, f"{label}: the old report was changed")
-        left = leftovers(d, "thirty.out")
-        if sig == signal.SIGKILL:
-            # Nothing can run on SIGKILL: the temporary file stays, named
-            # after the report.
-            check(len(left) == 1, f"{label}: expected the temporary file, found {left}")
-        else:
-            check(left == [], f"{label}: temporary files left: {left}")
+    # library), the signal arrives, and the old report keeps every byte. Its
+    # temporary file has no name where the folder takes such files; with
+    # those refused it is named after the report, and every signal but
+    # SIGKILL removes it.
+    for refused in [False, True]:
+        for sig in ENDING_SIGNALS:
+            label = signal.Signals(sig).name if sig in set(signal.Signals) else f"signal {sig}"
+            d = fresh()
+            named = refused or not makes_unnamed_files(d)
+            label += ", named temporary file" if named else ", temporary file without a name"
+            put(d, "thirty.dat", THIRTY)
+            put(d, "thirty.out", OLD)
+            mark = os.path.join(d, "mark")
+            p = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 60, 30, refuse_unnamed=refused),
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=no_core)
+            p.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
+            p.stdin.close()
+            if not wait_for(mark, p):
+                p.kill()
+                p.wait()
+                check(False, f"{label}: the run never reached its 60th report line")
+                continue
+            check(len(leftovers(d, "thirty.out")) == (1 if named else 0), f"{label}: files while writing: {os.listdir(d)}")
+            p.send_signal(sig)
+            try:
+                status = p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                status = p.wait()
+                check(False, f"{label}: the run did not end")
+            check(status == -sig, f"{label}: ended with {status}, expected the signal")
+            check(read(os.path.join(d, "thirty.out")) == OLD, f"{label}: the old report was changed")
+            left = leftovers(d, "thirty.out")
+            if sig == signal.SIGKILL and named:
+                # Nothing can run on SIGKILL: a named temporary file stays,
+                # named after the report.
+                check(len(left) == 1, f"{label}: expected the temporary file, found {left}")
+            else:
+                check(left == [], f"{label}: temporary files left: {left}")
 
 
 @file_case
@@ -469,9 +488,13 @@ def closed_pipe():
     check(leftovers(d, "report.txt") == [], "reader gone in the dialog: a temporary file was left")
 
 
-def pausing(mark, at, seconds):
-    """The environment of a run that waits in its report's line `at`."""
+def pausing(mark, at, seconds, refuse_unnamed=False):
+    """The environment of a run that waits in its report's line `at`; with
+    `refuse_unnamed`, one whose temporary files are named, as on a file
+    system that makes no file without a name."""
     env = dict(os.environ, LD_PRELOAD=PAUSE_LIBRARY, PAUSE_AT=str(at), PAUSE_MARK=mark, PAUSE_SECONDS=str(seconds))
+    if refuse_unnamed:
+        env["REFUSE_UNNAMED"] = "1"
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
     return env
 
@@ -563,15 +586,16 @@ def written_in_place():
 def signal_while_temporary_is_made():
     # The preloaded library pauses in the first fchmod, which the run makes
     # on its new temporary file: a signal there waits until the file is
-    # registered, and then removes it.
+    # registered, and then removes it. Files without a name are refused, so
+    # that the temporary file is one with a name.
     for sig in [signal.SIGTERM, signal.SIGINT, signal.SIGQUIT]:
         label = signal.Signals(sig).name
         d = fresh()
         put(d, "halfsib4.dat", HALFSIB)
         put(d, "report.txt", OLD)
         mark = os.path.join(d, "mark")
-        p = subprocess.Popen(command("partune"), cwd=d, env=pausing(mark, "fchmod", 2), stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
+        p = subprocess.Popen(command("partune"), cwd=d, env=pausing(mark, "fchmod", 2, refuse_unnamed=True),
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
         p.stdin.write(b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS)
         p.stdin.close()
         if not wait_for(mark, p):

@@ -93,7 +93,8 @@ TEST(ReplacedFile, NamesAsLongAsTheFolderTakesAreReplacedWhole)
         ReplacedFile f;
         ASSERT_TRUE(f.open(d.at(name), "report file")) << length;
         EXPECT_FALSE(f.inPlace()) << length;
-        EXPECT_EQ(d.files().size(), 2u) << length << ": no temporary file beside it";
+        // A temporary file, with a name beside it or without one.
+        EXPECT_EQ(d.files().size(), f.temporaryNamed() ? 2u : 1u) << length;
         ASSERT_TRUE(f.write("new\n"));
         f.discard();
         EXPECT_EQ(d.read(name), "old\n") << length;

@@ -28,8 +28,9 @@
 //
 // A set of files is committed all or nothing in three steps, each over all
 // the files before the next: prepare (every temporary file flushed, synced
-// and closed), writeHeld (the files written in place), finish (the renames,
-// with the ending signals held from the first to the last, and the folders
+// and, when it has a name, closed), writeHeld (the files written in place),
+// finish (the renames, a file without a name linked in first, with the
+// ending signals held from the first to the last, and the folders
 // synced after the last; OutputSet does this). A failure in the first two
 // leaves every name as it was.
 #pragma once

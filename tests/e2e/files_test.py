@@ -1442,6 +1442,21 @@ def no_temporary_after_kill():
         check(contents(d) == before, f"{name}: files after SIGKILL: {sorted(contents(d))}")
 
 
+def wait_until_waiting_at_pipe(thread, seconds=3):
+    """Until `thread` waits in its open of a named pipe (the kernel's
+    wait_for_partner), or `seconds` on a kernel that does not say where a
+    thread waits."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            with open(f"/proc/self/task/{thread.native_id}/wchan") as f:
+                if f.read().strip() == "wait_for_partner":
+                    return
+        except OSError:
+            pass
+        time.sleep(0.02)
+
+
 def release(fifo):
     """A reader still waiting at `fifo` gets the end of the file."""
     try:
@@ -1481,7 +1496,7 @@ def failing_runs_and_pipes():
             t = threading.Thread(target=reader, daemon=True)
             if reader_waits:
                 t.start()
-                time.sleep(0.3)
+                wait_until_waiting_at_pipe(t)
             started = time.time()
             try:
                 r = run_args(name, args, answers, d, timeout=20)

@@ -15,6 +15,10 @@ bool ReplacedFile::open(const std::string& name, const char* role)
     path = name;
     what = role;
     savedErrno = 0;
+    // /dev/fd/N and its kin are the stream behind them, not a name to
+    // replace; whatever that stream leads to is written only at the commit.
+    if (const int fd = platform::descriptorNamed(name); fd >= 0)
+        return openDescriptor(fd);
     target = platform::linkTarget(name);
     if (target.empty())
         return openInPlace(false);
@@ -47,7 +51,21 @@ bool ReplacedFile::open(const std::string& name, const char* role)
             return openInPlace(true);
         return fail(failure);
     }
+    unnamed = temporary.empty();
     way = Way::Replaced;
+    return true;
+}
+
+// Written where the descriptor stands at the commit, after every file of
+// the set is ready; nothing before, so a run that fails leaves the file
+// behind it as it was.
+bool ReplacedFile::openDescriptor(int fd)
+{
+    int failure = 0;
+    file = platform::openDescriptor(fd, appends, failure);
+    if (file == nullptr)
+        return fail(failure);
+    way = Way::Descriptor;
     return true;
 }
 
@@ -64,11 +82,21 @@ void ReplacedFile::openThrough(const std::string& name, const char* role, std::F
 // Opened now, so that a name that cannot be written is refused at once;
 // nothing is written before the commit. A file on disk is opened without
 // cutting it, since the bytes come only at the commit; anything else (a
-// pipe, a device, what /dev/fd/1 leads to) for writing only, as a shell's
-// > opens it: a pipe's writer then waits for a reader, who gets every byte,
-// where one that also reads would fill the pipe and drop it at the close.
+// device, a named pipe) for writing only, as a shell's > opens it: a pipe's
+// writer then waits for a reader, who gets every byte, where one that also
+// reads would fill the pipe and drop it at the close. A named pipe is
+// opened only at the commit, since its open is that wait, and a run that
+// fails must end without waiting; only its permission is asked now.
 bool ReplacedFile::openInPlace(bool onDisk)
 {
+    if (!onDisk && platform::waitsForReader(path)) {
+        int failure = 0;
+        if (!platform::allowedToWrite(path, failure))
+            return fail(failure);
+        awaitingReader = true;
+        way = Way::InPlace;
+        return true;
+    }
     file = platform::openFile(path, onDisk ? "r+b" : "wb");
     if (file == nullptr && onDisk && errno == ENOENT)
         file = platform::openFile(path, "w+b");
@@ -120,14 +148,18 @@ bool ReplacedFile::prepare()
         return true;
     }
     prepared = true;
-    std::FILE* f = file;
-    file = nullptr;
     int failure = 0;
     errno = 0;
-    bool ok = std::fflush(f) == 0;
+    bool ok = std::fflush(file) == 0;
     if (!ok)
         failure = errno;
-    ok = ok && platform::syncToDisk(f, failure);
+    ok = ok && platform::syncToDisk(file, failure);
+    // A file without a name lives as long as it is open: until finish()
+    // links it in, or discard() lets it go.
+    if (unnamed)
+        return ok || fail(failure);
+    std::FILE* f = file;
+    file = nullptr;
     errno = 0;
     if (std::fclose(f) != 0 && ok) {
         ok = false;
@@ -138,7 +170,18 @@ bool ReplacedFile::prepare()
 
 bool ReplacedFile::writeHeld()
 {
-    if (!inPlace() || file == nullptr)
+    if (!inPlace())
+        return true;
+    if (awaitingReader) {
+        // Here the run waits for the pipe's reader, who then gets every byte.
+        awaitingReader = false;
+        file = platform::openFile(path, "wb");
+        if (file == nullptr) {
+            held.clear();
+            return fail(errno);
+        }
+    }
+    if (file == nullptr)
         return true;
     std::FILE* f = file;
     file = nullptr;
@@ -152,9 +195,17 @@ bool ReplacedFile::writeHeld()
         return ok || fail(failure);
     }
     // Cut after the last byte, but only when something was written: a
-    // device or a pipe has nothing to cut.
-    if (ok && !held.empty() && platform::kindOf(f) == platform::FileKind::Regular)
-        ok = platform::cutAt(f, static_cast<long long>(held.size()), failure);
+    // device or a pipe has nothing to cut. A descriptor's file is cut where
+    // the bytes ended (what came before its place is kept), unless it
+    // appends, where whatever follows is another writer's.
+    if (ok && !held.empty() && platform::kindOf(f) == platform::FileKind::Regular) {
+        if (way == Way::Descriptor) {
+            if (!appends)
+                ok = platform::cutHere(f, failure);
+        } else {
+            ok = platform::cutAt(f, static_cast<long long>(held.size()), failure);
+        }
+    }
     errno = 0;
     if (std::fclose(f) != 0 && ok) {
         ok = false;
@@ -174,6 +225,15 @@ bool ReplacedFile::finish()
         return true;
     }
     int failure = 0;
+    if (unnamed) {
+        const bool ok = platform::placeUnnamed(file, target, failure);
+        std::fclose(file);
+        file = nullptr;
+        unnamed = false;
+        way = Way::Closed;
+        prepared = false;
+        return ok || fail(failure);
+    }
     const bool ok = platform::replace(temporary, target, failure);
     if (!ok)
         platform::removeFile(temporary);
@@ -207,8 +267,12 @@ void ReplacedFile::discard()
         std::fclose(file);
     file = nullptr;
     held.clear();
-    if (way == Way::Replaced)
+    if (awaitingReader)
+        platform::releaseReader(path);
+    awaitingReader = false;
+    if (way == Way::Replaced && !unnamed)
         dropTemporary();
+    unnamed = false;
     way = Way::Closed;
     prepared = false;
 }

@@ -35,6 +35,18 @@ ClosedStreams prepareProcess();
 // other name. Names, not identities: once a closed stream is on the null
 // device, /dev/null is the same file as /dev/stdout but another name.
 int standardStreamNamed(const std::string& path);
+// The same for any of the process's open descriptors: the number N that
+// `path` reaches through /dev/fd/N, /proc/self/fd/N and the like (and links
+// to them, and other spellings of those folders), or -1 for any other name.
+// -1 where the system has no such names.
+int descriptorNamed(const std::string& path);
+
+// A stream that writes through a duplicate of the process's descriptor
+// `fd`, sharing its place in the file and its mode: bytes go where the
+// descriptor stands, and to the end of the file where it appends (a
+// shell's >>), which `appends` says. Null, with `error` set, when `fd` is
+// not open for writing (EBADF).
+std::FILE* openDescriptor(int fd, bool& appends, int& error);
 
 // While one lives, the signals that end the process wait: a set of files
 // is renamed into place from the first to the last without an end between
@@ -57,6 +69,16 @@ private:
 // when it fails. On Windows the name is UTF-8 and reaches the system as wide
 // characters, and a folder opens for reading as it does on POSIX systems.
 std::FILE* openFile(const std::string& path, const char* mode);
+
+// Whether `path` is a named pipe, which an open for writing waits at until
+// a reader comes.
+bool waitsForReader(const std::string& path);
+// Whether the permission bits let the running user write to `path`, asked
+// without opening it (which a named pipe would wait at).
+bool allowedToWrite(const std::string& path, int& error);
+// A reader already waiting at the named pipe `path` gets the end of the
+// file; nothing waits when none is there.
+void releaseReader(const std::string& path);
 
 // What a name stands for, symbolic links followed.
 enum class FileKind {
@@ -111,16 +133,26 @@ bool mayWrite(const std::string& path, int& error);
 // the file nor the folder.
 bool mayReplace(const std::string& target);
 
-// A new, empty file in the folder of `target`, whose name is target's name
-// followed by ".tmp-" and a unique suffix (target's name cut short when the
-// whole would be too long a name), open for writing in binary mode and
-// registered as a temporary file (`slot`, as registerTemporary gives it;
-// the signals that remove temporary files wait until it is). It has the
-// permission bits and, where the user may, the owner and group of `target`
-// when that exists (the group alone when only that can be kept), else the
-// bits of any new file. Null, with `error` set, when no file can be made
-// there.
+// A new, empty file in the folder of `target`, open for writing in binary
+// mode, to take target's place at the end. Where the system makes files
+// without a name (Linux, O_TMPFILE), it has none: `created` is left empty,
+// and nothing of it stays behind whatever ends the process, SIGKILL too,
+// until placeUnnamed links it in. Elsewhere, or where the file system
+// refuses such a file, its name is target's name followed by ".tmp-" and a
+// unique suffix (target's name cut short when the whole would be too long
+// a name), given in `created`, and it is registered as a temporary file
+// (`slot`, as registerTemporary gives it; the signals that remove temporary
+// files wait until it is). It has the permission bits and, where the user
+// may, the owner and group of `target` when that exists (the group alone
+// when only that can be kept), else the bits of any new file. Null, with
+// `error` set, when no file can be made there.
 std::FILE* createBeside(const std::string& target, std::string& created, int& slot, int& error);
+// The file without a name that createBeside made for `target` (flushed and
+// synced) takes target's place in one step, replacing what `target` was:
+// linked into the folder under a temporary name and renamed over `target`,
+// the ending signals held from the one to the other. The stream stays
+// open; closing it is the caller's.
+bool placeUnnamed(std::FILE* f, const std::string& target, int& error);
 
 // After a flush: the file's bytes are on the disk.
 bool syncToDisk(std::FILE* f, int& error);
@@ -132,6 +164,9 @@ void syncFolderOf(const std::string& path);
 bool removeFile(const std::string& path);
 // Cuts the open file after `size` bytes.
 bool cutAt(std::FILE* f, long long size, int& error);
+// After a flush: cuts the open file where the stream stands, so that
+// nothing of what it held before follows the last byte written.
+bool cutHere(std::FILE* f, int& error);
 
 // Whether the stream is an interactive terminal.
 bool isInteractive(std::FILE* f);

@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstring>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -195,6 +198,49 @@ int ownStreamName(const std::string& name)
     return -1;
 }
 
+std::string lastNameOf(const std::string& path);
+std::string folderOf(const std::string& path);
+
+// Whether `folder`, resolved, is a folder of the process's own open files:
+// /proc/PID/fd or /proc/PID/task/TID/fd (what /dev/fd, /proc/self/fd and
+// /proc/thread-self/fd lead to).
+bool isOwnDescriptorFolder(const std::string& folder)
+{
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    const std::string at(resolved);
+    std::free(resolved);
+    const std::string own = "/proc/" + std::to_string(getpid());
+    if (at == own + "/fd")
+        return true;
+    const std::string task = own + "/task/";
+    if (at.size() <= task.size() + 3 || at.compare(0, task.size(), task) != 0 ||
+        at.compare(at.size() - 3, 3, "/fd") != 0)
+        return false;
+    for (std::size_t k = task.size(); k < at.size() - 3; ++k)
+        if (at[k] < '0' || at[k] > '9')
+            return false;
+    return true;
+}
+
+// The descriptor that `name` itself (no link of its own followed) stands
+// for, or -1.
+int descriptorOfName(const std::string& name)
+{
+    const int fd = ownStreamName(name);
+    if (fd >= 0)
+        return fd;
+    const std::string last = lastNameOf(name);
+    if (last.empty() || last.size() > 6 || last.find_first_not_of("0123456789") != std::string::npos ||
+        name.find('/') == std::string::npos || !isOwnDescriptorFolder(folderOf(name)))
+        return -1;
+    int number = 0;
+    for (char digit : last)
+        number = number * 10 + (digit - '0');
+    return number;
+}
+
 FileKind kindOfMode(mode_t mode)
 {
     if (S_ISREG(mode))
@@ -268,11 +314,17 @@ ClosedStreams prepareProcess()
 
 int standardStreamNamed(const std::string& path)
 {
+    const int fd = descriptorNamed(path);
+    return fd <= 2 ? fd : -1;
+}
+
+int descriptorNamed(const std::string& path)
+{
     std::string at = path;
     for (int hop = 0; hop < 40; ++hop) {
-        const int fd = ownStreamName(at);
+        const int fd = descriptorOfName(at);
         if (fd >= 0)
-            return fd <= 2 ? fd : -1;
+            return fd;
         struct stat st {};
         if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return -1;
@@ -286,7 +338,55 @@ int standardStreamNamed(const std::string& path)
     return -1;
 }
 
+std::FILE* openDescriptor(int fd, bool& appends, int& error)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        error = EBADF;
+        return nullptr;
+    }
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) {
+        error = errno;
+        return nullptr;
+    }
+    // "w" cuts nothing here: the descriptor is open already. (An "a" would
+    // set O_APPEND on the descriptor it shares with whoever opened it.)
+    std::FILE* f = fdopen(copy, "wb");
+    if (f == nullptr) {
+        error = errno;
+        close(copy);
+        return nullptr;
+    }
+    appends = (flags & O_APPEND) != 0;
+    return f;
+}
+
 std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+bool waitsForReader(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool allowedToWrite(const std::string& path, int& error)
+{
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+// Opened without waiting: a reader that waits is let through, and the
+// close then gives it the end of the file; with none there the open fails
+// at once (ENXIO).
+void releaseReader(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+}
 
 FileKind kindOf(const std::string& path, int& error)
 {
@@ -356,7 +456,7 @@ std::string linkTarget(const std::string& path)
             return at;
         // /proc/self/fd/1, /dev/fd/1 and the like: what they read as is
         // no path.
-        if (at.rfind("/proc/", 0) == 0 || at.rfind("/dev/fd/", 0) == 0)
+        if (at.rfind("/proc/", 0) == 0 || at.rfind("/dev/fd/", 0) == 0 || descriptorOfName(at) >= 0)
             return {};
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         ssize_t length = readlink(at.c_str(), buffer.data(), buffer.size());
@@ -397,6 +497,48 @@ bool mayReplace(const std::string& target)
     return (folder.st_mode & S_ISVTX) == 0 || me == 0 || file.st_uid == me || folder.st_uid == me;
 }
 
+namespace {
+
+// The owner and group of the file being replaced where the user may set
+// them, else the group alone; the bits after, since a change of owner may
+// clear some. A new file gets the bits any new file gets (the file was
+// made for its owner alone).
+void takeOwnerAndBits(int fd, bool existing, const struct stat& st, mode_t mask)
+{
+    if (existing) {
+        if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        fchmod(fd, 0666 & ~mask);
+    }
+}
+
+std::string ownDescriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file without a name in `folder`, or -1 where the system or the file
+// system makes none (EOPNOTSUPP; EISDIR from a kernel that predates them)
+// or where /proc, through which it is linked in at the end, is not there.
+int unnamedFileIn(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (lstat(ownDescriptorName(fd).c_str(), &st) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+}  // namespace
+
 std::FILE* createBeside(const std::string& target, std::string& created, int& slot, int& error)
 {
     std::string name = temporaryTemplate(target);
@@ -404,6 +546,19 @@ std::FILE* createBeside(const std::string& target, std::string& created, int& sl
     const bool existing = stat(target.c_str(), &st) == 0;
     mode_t mask = umask(0);
     umask(mask);
+    // Nothing to remove after any end, so nothing to register.
+    if (const int unnamed = unnamedFileIn(folderOf(target)); unnamed >= 0) {
+        takeOwnerAndBits(unnamed, existing, st, mask);
+        std::FILE* f = fdopen(unnamed, "wb");
+        if (f == nullptr) {
+            error = errno;
+            close(unnamed);
+            return nullptr;
+        }
+        created.clear();
+        slot = -1;
+        return f;
+    }
     int fd = -1;
     {
         EndingSignalsHeld held;
@@ -413,17 +568,7 @@ std::FILE* createBeside(const std::string& target, std::string& created, int& sl
             return nullptr;
         }
         slot = registerPath(name);
-        if (existing) {
-            // The owner where the user may set it, else the group alone;
-            // the bits after, since a change of owner may clear some.
-            if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd, st.st_uid, st.st_gid) != 0)
-                (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-            fchmod(fd, st.st_mode & 07777);
-        } else {
-            // mkstemp makes the file for its owner alone; a new report gets
-            // the bits any new file gets.
-            fchmod(fd, 0666 & ~mask);
-        }
+        takeOwnerAndBits(fd, existing, st, mask);
     }
     std::FILE* f = fdopen(fd, "wb");
     if (f == nullptr) {
@@ -436,6 +581,41 @@ std::FILE* createBeside(const std::string& target, std::string& created, int& sl
     }
     created = name;
     return f;
+}
+
+bool placeUnnamed(std::FILE* f, const std::string& target, int& error)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string pattern = temporaryTemplate(target);
+    const std::string self = ownDescriptorName(fileno(f));
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t draw = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                         (static_cast<std::uint64_t>(getpid()) << 12);
+    // The name exists only from the link to the rename: no ending signal
+    // comes between (SIGKILL aside, for these few microseconds).
+    EndingSignalsHeld held;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = pattern;
+        for (std::size_t k = name.size() - 6; k < name.size(); ++k) {
+            draw = draw * 6364136223846793005ULL + 1442695040888963407ULL;
+            name[k] = Letters[(draw >> 33) % 36];
+        }
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error = errno;
+            return false;
+        }
+        if (std::rename(name.c_str(), target.c_str()) != 0) {
+            error = errno;
+            unlink(name.c_str());
+            return false;
+        }
+        return true;
+    }
+    error = EEXIST;
+    return false;
 }
 
 bool syncToDisk(std::FILE* f, int& error)
@@ -470,6 +650,15 @@ bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 bool cutAt(std::FILE* f, long long size, int& error)
 {
     if (ftruncate(fileno(f), static_cast<off_t>(size)) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
+bool cutHere(std::FILE* f, int& error)
+{
+    const off_t at = lseek(fileno(f), 0, SEEK_CUR);
+    if (at >= 0 && ftruncate(fileno(f), at) == 0)
         return true;
     error = errno;
     return false;

@@ -230,6 +230,20 @@ EndingSignalsHeld::~EndingSignalsHeld()
 
 // Windows has no names for the process's own open files.
 int standardStreamNamed(const std::string&) { return -1; }
+int descriptorNamed(const std::string&) { return -1; }
+
+std::FILE* openDescriptor(int, bool& appends, int& error)
+{
+    appends = false;
+    error = EBADF;
+    return nullptr;
+}
+
+// A pipe here has a name of its own kind (\\.\pipe\...) and is opened
+// as it is; no file name waits for a reader.
+bool waitsForReader(const std::string&) { return false; }
+bool allowedToWrite(const std::string&, int&) { return true; }
+void releaseReader(const std::string&) {}
 
 ClosedStreams prepareProcess()
 {
@@ -442,6 +456,13 @@ std::FILE* createBeside(const std::string& target, std::string& created, int& sl
     return nullptr;
 }
 
+// createBeside makes no file without a name here.
+bool placeUnnamed(std::FILE*, const std::string&, int& error)
+{
+    error = ENOSYS;
+    return false;
+}
+
 bool syncToDisk(std::FILE* f, int& error)
 {
     if (FlushFileBuffers(handleOf(f)))
@@ -470,6 +491,16 @@ bool cutAt(std::FILE* f, long long size, int& error)
         return true;
     error = failure;
     return false;
+}
+
+bool cutHere(std::FILE* f, int& error)
+{
+    const long long at = _telli64(_fileno(f));
+    if (at < 0) {
+        error = errno;
+        return false;
+    }
+    return cutAt(f, at, error);
 }
 
 // A console window, not merely a character device: the null device is one

@@ -174,42 +174,61 @@ def no_core():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
+def makes_unnamed_files(d):
+    """Whether the folder `d` takes files without a name (O_TMPFILE), as the
+    programs make their temporary files where they can."""
+    if not hasattr(os, "O_TMPFILE"):
+        return False
+    try:
+        os.close(os.open(d, os.O_TMPFILE | os.O_WRONLY, 0o600))
+        return True
+    except OSError:
+        return False
+
+
 @file_case
 def signals_while_writing():
     # The run waits in line 60 of the 115 of its 30-trait report (the preloaded
-    # library), the signal arrives, and the old report keeps every byte.
-    for sig in ENDING_SIGNALS:
-        label = signal.Signals(sig).name if sig in set(signal.Signals) else f"signal {sig}"
-        d = fresh()
-        put(d, "thirty.dat", THIRTY)
-        put(d, "thirty.out", OLD)
-        mark = os.path.join(d, "mark")
-        p = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 60, 30), stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
-        p.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
-        p.stdin.close()
-        if not wait_for(mark, p):
-            p.kill()
-            p.wait()
-            check(False, f"{label}: the run never reached its 60th report line")
-            continue
-        check(len(leftovers(d, "thirty.out")) == 1, f"{label}: no temporary file while writing")
-        p.send_signal(sig)
-        try:
-            status = p.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            status = p.wait()
-            check(False, f"{label}: the run did not end")
-        check(status == -sig, f"{label}: ended with {status}, expected the signal")
-        check(read(os.path.join(d, "thirty.out")) == OLD, f"{label}: the old report was changed")
-        left = leftovers(d, "thirty.out")
-        if sig == signal.SIGKILL:
-            # Nothing can run on SIGKILL: the temporary file stays, named
-            # after the report.
-            check(len(left) == 1, f"{label}: expected the temporary file, found {left}")
-        else:
-            check(left == [], f"{label}: temporary files left: {left}")
+    # library), the signal arrives, and the old report keeps every byte. Its
+    # temporary file has no name where the folder takes such files; with
+    # those refused it is named after the report, and every signal but
+    # SIGKILL removes it.
+    for refused in [False, True]:
+        for sig in ENDING_SIGNALS:
+            label = signal.Signals(sig).name if sig in set(signal.Signals) else f"signal {sig}"
+            d = fresh()
+            named = refused or not makes_unnamed_files(d)
+            label += ", named temporary file" if named else ", temporary file without a name"
+            put(d, "thirty.dat", THIRTY)
+            put(d, "thirty.out", OLD)
+            mark = os.path.join(d, "mark")
+            p = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 60, 30, refuse_unnamed=refused),
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 preexec_fn=no_core)
+            p.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
+            p.stdin.close()
+            if not wait_for(mark, p):
+                p.kill()
+                p.wait()
+                check(False, f"{label}: the run never reached its 60th report line")
+                continue
+            check(len(leftovers(d, "thirty.out")) == (1 if named else 0), f"{label}: files while writing: {os.listdir(d)}")
+            p.send_signal(sig)
+            try:
+                status = p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                status = p.wait()
+                check(False, f"{label}: the run did not end")
+            check(status == -sig, f"{label}: ended with {status}, expected the signal")
+            check(read(os.path.join(d, "thirty.out")) == OLD, f"{label}: the old report was changed")
+            left = leftovers(d, "thirty.out")
+            if sig == signal.SIGKILL and named:
+                # Nothing can run on SIGKILL: a named temporary file stays,
+                # named after the report.
+                check(len(left) == 1, f"{label}: expected the temporary file, found {left}")
+            else:
+                check(left == [], f"{label}: temporary files left: {left}")
 
 
 @file_case
@@ -469,9 +488,13 @@ def closed_pipe():
     check(leftovers(d, "report.txt") == [], "reader gone in the dialog: a temporary file was left")
 
 
-def pausing(mark, at, seconds):
-    """The environment of a run that waits in its report's line `at`."""
+def pausing(mark, at, seconds, refuse_unnamed=False):
+    """The environment of a run that waits in its report's line `at`; with
+    `refuse_unnamed`, one whose temporary files are named, as on a file
+    system that makes no file without a name."""
     env = dict(os.environ, LD_PRELOAD=PAUSE_LIBRARY, PAUSE_AT=str(at), PAUSE_MARK=mark, PAUSE_SECONDS=str(seconds))
+    if refuse_unnamed:
+        env["REFUSE_UNNAMED"] = "1"
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
     return env
 
@@ -563,15 +586,16 @@ def written_in_place():
 def signal_while_temporary_is_made():
     # The preloaded library pauses in the first fchmod, which the run makes
     # on its new temporary file: a signal there waits until the file is
-    # registered, and then removes it.
+    # registered, and then removes it. Files without a name are refused, so
+    # that the temporary file is one with a name.
     for sig in [signal.SIGTERM, signal.SIGINT, signal.SIGQUIT]:
         label = signal.Signals(sig).name
         d = fresh()
         put(d, "halfsib4.dat", HALFSIB)
         put(d, "report.txt", OLD)
         mark = os.path.join(d, "mark")
-        p = subprocess.Popen(command("partune"), cwd=d, env=pausing(mark, "fchmod", 2), stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
+        p = subprocess.Popen(command("partune"), cwd=d, env=pausing(mark, "fchmod", 2, refuse_unnamed=True),
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
         p.stdin.write(b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS)
         p.stdin.close()
         if not wait_for(mark, p):
@@ -661,10 +685,10 @@ def outputs_named_alike():
         check(read(answers) == f"halfsib4.dat\n{report}\n".encode() + FIXED_ANSWERS, f"{label}: the answers were changed")
 
 
-def run_args(name, args, answers, cwd, **kw):
+def run_args(name, args, answers, cwd, timeout=120, **kw):
     kw.setdefault("stdout", subprocess.PIPE)
     kw.setdefault("stderr", subprocess.PIPE)
-    return subprocess.run(command(name) + args, input=answers, cwd=cwd, timeout=120, **kw)
+    return subprocess.run(command(name) + args, input=answers, cwd=cwd, timeout=timeout, **kw)
 
 
 @file_case
@@ -1277,6 +1301,219 @@ def vcbend_result_too_large():
         check(read(os.path.join(d, "r.csv")) == OLD and read(os.path.join(d, "s.json")) == OLD,
               f"{label}: an old file was changed")
         check(sorted(os.listdir(d)) == ["m.csv", "r.csv", "s.json"], f"{label}: files {os.listdir(d)}")
+
+
+GRO = open(os.path.join(ROOT, "examples", "covtune-gro.dat"), "rb").read()
+BAD_FIELD = DAIRY.replace(b"484", b"4x4", 1)
+# vcbend's status 2 on the dairy example: nearest matrix not found so soon.
+NOT_COMPUTED = ["--method", "nearest", "--max-iterations", "3", "--tolerance", "1e-15"]
+
+
+def descriptor_files(d):
+    """The folder of a descriptor case: every program's input, an old file
+    to be written through a descriptor, links that lead to /dev/fd/3."""
+    put(d, "m.csv", DAIRY)
+    put(d, "bad.csv", BAD_FIELD)
+    put(d, "gro.dat", GRO)
+    put(d, "halfsib4.dat", HALFSIB)
+    put(d, "old.csv", OLD)
+    os.symlink("/dev/fd/3", os.path.join(d, "fd.lnk"))
+    os.symlink("fd.lnk", os.path.join(d, "chain.lnk"))
+
+
+def through_shell(name, args, redirect, answers, cwd):
+    """A run of `name` with a shell's redirection of its own (3<>old.csv)."""
+    return subprocess.run(["bash", "-c", 'exec "$@" ' + redirect, "bash"] + command(name) + args, input=answers,
+                          cwd=cwd, capture_output=True, timeout=120)
+
+
+# (label, program, command line, answers, redirection, status, diagnostic or
+# None, the file behind the descriptor). The file keeps every byte, and no
+# file is made.
+DESCRIPTOR_FAILURES = [
+    ("covtune, the export the input, read only", "covtune", ["--export", "/dev/fd/6"], b"gro.dat\nr.out\n0.1\n",
+     "6<gro.dat", 1, "covtune: export file '/dev/fd/6' cannot be opened: Bad file descriptor", "gro.dat"),
+    ("covtune, the export the input, read and written", "covtune", ["--export", "/dev/fd/6"],
+     b"gro.dat\nr.out\n0.1\n", "6<>gro.dat", 1, "covtune: export file '/dev/fd/6' is the input file", "gro.dat"),
+    ("covtune, the export /proc/self/fd/6 the input", "covtune", ["--export", "/proc/self/fd/6"],
+     b"gro.dat\nr.out\n0.1\n", "6<>gro.dat", 1, "covtune: export file '/proc/self/fd/6' is the input file", "gro.dat"),
+    ("covtune, the trace the input", "covtune", ["--trace", "/dev/fd/6"], b"gro.dat\nr.out\n0.1\n", "6<>gro.dat", 1,
+     "covtune: trace file '/dev/fd/6' is the input file", "gro.dat"),
+    ("covtune, the report the input", "covtune", [], b"gro.dat\n/dev/fd/6\n0.1\n", "6<>gro.dat", 1,
+     "covtune: report file '/dev/fd/6' is the input file 'gro.dat'", "gro.dat"),
+    ("covtune, a bad answer", "covtune", ["--export", "/dev/fd/3"], b"gro.dat\nr.out\nx\n", "3<>old.csv", 1, None,
+     "old.csv"),
+    ("partune, the export the input", "partune", ["--export", "/dev/fd/6"], b"halfsib4.dat\nr.txt\n" + FIXED_ANSWERS,
+     "6<>halfsib4.dat", 1, "partune: export file '/dev/fd/6' is the input file", "halfsib4.dat"),
+    ("partune, the answers end early", "partune", ["--export", "/dev/fd/3"], b"halfsib4.dat\nr.txt\n.25\n",
+     "3<>old.csv", 1, None, "old.csv"),
+    ("vcbend, a bad field", "vcbend", ["bad.csv", "-o", "/dev/fd/3"], b"", "3<>old.csv", 1, None, "old.csv"),
+    ("vcbend, a bad field, a link to /dev/fd/3", "vcbend", ["bad.csv", "-o", "chain.lnk"], b"", "3<>old.csv", 1, None,
+     "old.csv"),
+    ("vcbend, a bad field, /dev/../dev/fd/3", "vcbend", ["bad.csv", "-o", "/dev/../dev/fd/3"], b"", "3<>old.csv", 1,
+     None, "old.csv"),
+    ("vcbend, status 2, the summary", "vcbend", ["m.csv", "-o", "r.csv", "--summary", "/dev/fd/3"] + NOT_COMPUTED, b"",
+     "3<>old.csv", 2, None, "old.csv"),
+    ("vcbend, the summary the result", "vcbend", ["m.csv", "-o", "old.csv", "--summary", "/dev/fd/3"], b"",
+     "3<>old.csv", 1, "vcbend: summary file '/dev/fd/3' is the output file 'old.csv'", "old.csv"),
+    ("vcbend, the result the input", "vcbend", ["m.csv", "-o", "/proc/self/fd/3"], b"", "3<>m.csv", 1,
+     "vcbend: output file '/proc/self/fd/3' is the input file 'm.csv'", "m.csv"),
+]
+
+# (label, program, command line, answers, redirection, the file the
+# descriptor leads to, what the run writes as a plain file): each file then
+# holds OLD and that (appended), or that alone (read and written: cut
+# after the last byte).
+DESCRIPTOR_WRITES = [
+    ("vcbend, the result appended", "vcbend", ["m.csv", "-o", "/dev/fd/3"], b"", "3>>old.csv", "old.csv", "plain.csv"),
+    ("vcbend, the result over a longer file", "vcbend", ["m.csv", "-o", "/proc/self/fd/3"], b"", "3<>old.csv",
+     "old.csv", "plain.csv"),
+    ("vcbend, the summary appended", "vcbend", ["m.csv", "-o", "r.csv", "--summary", "/dev/fd/4"], b"", "4>>old.csv",
+     "old.csv", "plain.json"),
+    ("covtune, the report appended", "covtune", [], b"gro.dat\n/dev/fd/3\n0.1\n", "3>>old.csv", "old.csv",
+     "plain.out"),
+    ("partune, the export appended", "partune", ["--export", "/dev/fd/3"], b"halfsib4.dat\nr.txt\n" + FIXED_ANSWERS,
+     "3>>old.csv", "old.csv", "plain-g.csv"),
+    ("partune, the export by a link, read and written", "partune", ["--export", "fd.lnk"],
+     b"halfsib4.dat\nr.txt\n" + FIXED_ANSWERS, "3<>old.csv", "old.csv", "plain-g.csv"),
+]
+
+
+@file_case
+def outputs_through_descriptors():
+    # An output named /dev/fd/N or /proc/self/fd/N (or a link to one) is
+    # the stream behind it: compared with the run's other files by what it
+    # is, written only at the end of a run that succeeds, where the
+    # descriptor stands (appended after a shell's >>).
+    for label, name, args, answers, redirect, status, want, kept in DESCRIPTOR_FAILURES:
+        d = fresh()
+        descriptor_files(d)
+        before = contents(d)
+        r = through_shell(name, args, redirect, answers, d)
+        check(r.returncode == status, f"{label}: exit status {r.returncode}, expected {status}: {r.stderr[-300:]!r}")
+        if want is not None:
+            check(want.encode() in r.stderr, f"{label}: diagnostic missing: {r.stderr!r}")
+        check(read(os.path.join(d, kept)) == before[kept], f"{label}: {kept} was changed ({len(read(os.path.join(d, kept)))} bytes)")
+        check(contents(d) == before, f"{label}: files {sorted(contents(d))}")
+    d = fresh()
+    want = plain_outputs(d)
+    for label, name, args, answers, redirect, target, plain in DESCRIPTOR_WRITES:
+        descriptor_files(d)
+        r = through_shell(name, args, redirect, answers, d)
+        check(r.returncode == 0, f"{label}: exit status {r.returncode}: {r.stderr[-300:]!r}")
+        expected = (OLD if ">>" in redirect else b"") + want[plain]
+        got = read(os.path.join(d, target))
+        check(got == expected, f"{label}: {target} holds {len(got)} bytes, expected {len(expected)}")
+        for f in ["m.csv", "bad.csv", "gro.dat", "halfsib4.dat", "old.csv", "fd.lnk", "chain.lnk", "r.csv", "r.txt"]:
+            if os.path.lexists(os.path.join(d, f)):
+                os.remove(os.path.join(d, f))
+
+
+@file_case
+def no_temporary_after_kill():
+    # SIGKILL, which nothing can catch, while a run writes its files (the
+    # preloaded library pauses at the first write): each temporary file has
+    # no name, so the folder holds what it held, every old file whole.
+    if not makes_unnamed_files(fresh()):
+        skip("this file system makes no file without a name (O_TMPFILE)")
+    for name in ["vcbend", "covtune", "partune"]:
+        d = fresh()
+        put(d, "m.csv", DAIRY)
+        put(d, "halfsib4.dat", HALFSIB)
+        put(d, "gro.dat", GRO)
+        names, args, answers = set_of(name, d)
+        for f in names:
+            put(d, f, OLD)
+        before = contents(d)
+        mark = os.path.join(d, "mark")
+        p = subprocess.Popen(command(name) + args, cwd=d, env=pausing(mark, 1, 30), stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.stdin.write(answers)
+        p.stdin.close()
+        if not wait_for(mark, p):
+            p.kill()
+            p.wait()
+            check(False, f"{name}: the run never wrote a file")
+            continue
+        os.remove(mark)
+        check(contents(d) == before, f"{name}: files while writing: {sorted(contents(d))}")
+        p.kill()
+        check(p.wait(timeout=60) == -signal.SIGKILL, f"{name}: not ended by SIGKILL")
+        check(contents(d) == before, f"{name}: files after SIGKILL: {sorted(contents(d))}")
+
+
+def wait_until_waiting_at_pipe(thread, seconds=3):
+    """Until `thread` waits in its open of a named pipe (the kernel's
+    wait_for_partner), or `seconds` on a kernel that does not say where a
+    thread waits."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            with open(f"/proc/self/task/{thread.native_id}/wchan") as f:
+                if f.read().strip() == "wait_for_partner":
+                    return
+        except OSError:
+            pass
+        time.sleep(0.02)
+
+
+def release(fifo):
+    """A reader still waiting at `fifo` gets the end of the file."""
+    try:
+        os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+    except OSError:
+        pass
+
+
+@file_case
+def failing_runs_and_pipes():
+    # A run that fails ends at once, though an output is a named pipe that
+    # nobody reads: the pipe is opened only at the end of a run that
+    # succeeds (which waits for its reader, outputs-to-pipes). A reader that
+    # already waits gets the end of the file.
+    for label, name, args, answers, status in [
+        ("vcbend, a bad field", "vcbend", ["bad.csv", "-o", "pipe"], b"", 1),
+        ("vcbend, status 2, the summary", "vcbend", ["m.csv", "-o", "r.csv", "--summary", "pipe"] + NOT_COMPUTED, b"", 2),
+        ("covtune, a bad input file", "covtune", [], b"bad.dat\npipe\n0.1\n", 1),
+        ("covtune, a stop", "covtune", ["--export", "pipe"], b"zero.dat\nr.out\n0.1\n", 2),
+        ("partune, the answers end early", "partune", ["--export", "pipe"], b"halfsib4.dat\nr.txt\n.25\n", 1),
+    ]:
+        for reader_waits in [False, True]:
+            what = f"{label}, {'a reader waiting' if reader_waits else 'no reader'}"
+            d = fresh()
+            put(d, "m.csv", DAIRY)
+            put(d, "bad.csv", BAD_FIELD)
+            put(d, "bad.dat", b"Title\nthree\n")
+            put(d, "zero.dat", ZERO_REF)
+            put(d, "halfsib4.dat", HALFSIB)
+            fifo = os.path.join(d, "pipe")
+            os.mkfifo(fifo)
+            came = {}
+
+            def reader():
+                with open(fifo, "rb") as f:
+                    came["bytes"] = f.read()
+            t = threading.Thread(target=reader, daemon=True)
+            if reader_waits:
+                t.start()
+                wait_until_waiting_at_pipe(t)
+            started = time.time()
+            try:
+                r = run_args(name, args, answers, d, timeout=20)
+            except subprocess.TimeoutExpired:
+                check(False, f"{what}: the run did not end within 20 s")
+                release(fifo)
+                continue
+            took = time.time() - started
+            check(r.returncode == status, f"{what}: exit status {r.returncode}, expected {status}: {r.stderr[-300:]!r}")
+            check(took < 10, f"{what}: took {took:.1f} s")
+            if reader_waits:
+                t.join(10)
+                check(not t.is_alive() and came.get("bytes") == b"",
+                      f"{what}: the reader {'still waits' if t.is_alive() else 'got ' + repr(came.get('bytes'))[:60]}")
+                release(fifo)
+            check(sorted(os.listdir(d)) == ["bad.csv", "bad.dat", "halfsib4.dat", "m.csv", "pipe", "zero.dat"],
+                  f"{what}: files {sorted(os.listdir(d))}")
 
 
 def listed_cases():

@@ -5,6 +5,12 @@
 // PAUSE_AT=fchmod the first fchmod pauses the same way: the moment just after
 // a temporary file is made; with PAUSE_AT=rename the first rename, once it
 // is done: the moment between the renames of a set.
+//
+// With REFUSE_UNNAMED=1 every open of a file without a name (O_TMPFILE) is
+// refused as a file system that makes none refuses it (EOPNOTSUPP), so that
+// a case sees the named temporary files the programs fall back to.
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +34,86 @@ void markAndWait()
         usleep(100000);
 }
 
+bool refusedUnnamed(int flags)
+{
+#ifdef O_TMPFILE
+    const char* refuse = std::getenv("REFUSE_UNNAMED");
+    return (flags & O_TMPFILE) == O_TMPFILE && refuse != nullptr && std::strcmp(refuse, "1") == 0;
+#else
+    (void)flags;
+    return false;
+#endif
+}
+
+mode_t modeOf(int flags, va_list modes)
+{
+#ifdef O_TMPFILE
+    if ((flags & O_TMPFILE) == O_TMPFILE)
+        return static_cast<mode_t>(va_arg(modes, int));
+#endif
+    return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(modes, int)) : 0;
+}
+
+using Open = int (*)(const char*, int, ...);
+using OpenAt = int (*)(int, const char*, int, ...);
+
+int opened(const char* symbol, const char* path, int flags, mode_t mode)
+{
+    if (refusedUnnamed(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, symbol));
+    return next(path, flags, mode);
+}
+
+int openedAt(const char* symbol, int folder, const char* path, int flags, mode_t mode)
+{
+    if (refusedUnnamed(flags)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    OpenAt next = reinterpret_cast<OpenAt>(dlsym(RTLD_NEXT, symbol));
+    return next(folder, path, flags, mode);
+}
+
 }  // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list modes;
+    va_start(modes, flags);
+    const mode_t mode = modeOf(flags, modes);
+    va_end(modes);
+    return opened("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    va_list modes;
+    va_start(modes, flags);
+    const mode_t mode = modeOf(flags, modes);
+    va_end(modes);
+    return opened("open64", path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    va_list modes;
+    va_start(modes, flags);
+    const mode_t mode = modeOf(flags, modes);
+    va_end(modes);
+    return openedAt("openat", folder, path, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list modes;
+    va_start(modes, flags);
+    const mode_t mode = modeOf(flags, modes);
+    va_end(modes);
+    return openedAt("openat64", folder, path, flags, mode);
+}
 
 extern "C" int fchmod(int fd, mode_t mode)
 {

@@ -43,6 +43,22 @@ TEST(StandardStreamNamed, TheSystemsNamesOfTheOwnStreamsAndLinksToThem)
         EXPECT_EQ(platform::standardStreamNamed(c.name), c.stream) << c.name;
 }
 
+TEST(DescriptorNamed, AnyOwnDescriptorByEverySpellingOfItsFolder)
+{
+    Folder d;
+    fs::create_symlink("/dev/fd/7", d.at("seven.lnk"));
+    fs::create_symlink("seven.lnk", d.at("chain.lnk"));
+    fs::create_symlink("/proc/self/fd", d.at("fds"));
+    d.put("3", "a file named as a descriptor\n");
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const StreamName& c : std::initializer_list<StreamName>{
+             {"/dev/fd/7", 7}, {"/proc/self/fd/12", 12}, {own + "4", 4}, {"/proc/thread-self/fd/5", 5},
+             {"/dev/../dev/fd/6", 6}, {"/proc/self/./fd/9", 9}, {d.at("fds") + "/8", 8}, {d.at("seven.lnk"), 7},
+             {d.at("chain.lnk"), 7}, {"/dev/stdout", 1}, {"/dev/fd/0", 0}, {"/dev/fd/1x", -1}, {"/dev/fd/", -1},
+             {d.at("3"), -1}, {"3", -1}, {"/proc/1/fd/3", getpid() == 1 ? 3 : -1}, {"/dev/null", -1}})
+        EXPECT_EQ(platform::descriptorNamed(c.name), c.stream) << c.name;
+}
+
 TEST(OutputSet, ANewNameByAnySpellingIsOneFile)
 {
     Folder d;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,43 @@ TEST(ReplacedFile, HeldBytesAreWrittenOnlyInTheSecondStep)
     std::fclose(log);
 }
 
+// The file behind a descriptor named /dev/fd/N is written only at the
+// commit, where the descriptor stands: nothing after a discard, appended
+// where the descriptor appends, cut after the last byte where it does not.
+TEST(ReplacedFile, ADescriptorIsWrittenWhereItStandsAtTheCommit)
+{
+    Folder d;
+    struct Case {
+        int flags;
+        std::string after;  // the file after the commit of "new\n"
+    };
+    for (const Case& c : {Case{O_RDWR, "new\n"}, Case{O_WRONLY | O_APPEND, "old, longer than the new\nnew\n"}}) {
+        d.put("behind.csv", "old, longer than the new\n");
+        const int fd = ::open(d.at("behind.csv").c_str(), c.flags);
+        ASSERT_GE(fd, 3);
+        const std::string name = "/dev/fd/" + std::to_string(fd);
+        ReplacedFile f;
+        ASSERT_TRUE(f.open(name, "output file")) << f.error();
+        EXPECT_TRUE(f.inPlace());
+        ASSERT_TRUE(f.write("never\n"));
+        f.discard();
+        EXPECT_EQ(d.read("behind.csv"), "old, longer than the new\n") << c.flags;
+        ASSERT_TRUE(f.open(name, "output file"));
+        ASSERT_TRUE(f.write("new\n"));
+        EXPECT_EQ(d.read("behind.csv"), "old, longer than the new\n") << "written before the commit";
+        ASSERT_TRUE(f.commit());
+        EXPECT_EQ(d.read("behind.csv"), c.after) << c.flags;
+        EXPECT_EQ(d.files().size(), 1u);
+        ::close(fd);
+    }
+    // Read only: refused at once, as a shell refuses >&N.
+    const int fd = ::open(d.at("behind.csv").c_str(), O_RDONLY);
+    ReplacedFile f;
+    EXPECT_FALSE(f.open("/proc/self/fd/" + std::to_string(fd), "output file"));
+    EXPECT_EQ(f.error(), EBADF);
+    ::close(fd);
+}
+
 TEST(ReplacedFile, NamesAsLongAsTheFolderTakesAreReplacedWhole)
 {
     Folder d;
@@ -93,7 +131,8 @@ TEST(ReplacedFile, NamesAsLongAsTheFolderTakesAreReplacedWhole)
         ReplacedFile f;
         ASSERT_TRUE(f.open(d.at(name), "report file")) << length;
         EXPECT_FALSE(f.inPlace()) << length;
-        EXPECT_EQ(d.files().size(), 2u) << length << ": no temporary file beside it";
+        // A temporary file, with a name beside it or without one.
+        EXPECT_EQ(d.files().size(), f.temporaryNamed() ? 2u : 1u) << length;
         ASSERT_TRUE(f.write("new\n"));
         f.discard();
         EXPECT_EQ(d.read(name), "old\n") << length;

@@ -14,8 +14,8 @@ to the docs fails this test:
               and a table of the program's guide
   summary     every key of vcbend's JSON summary is in the manual page's
               JSON SUMMARY and in docs/vcbend.md's table of keys
-  setup       the README's apt-get line installs every package .ci/run
-              installs, and its two commands are targets of the Makefile
+  setup       .ci/run installs the packages of the README's apt-get line,
+              and the make commands of both are targets of the Makefile
 
   docs_test.py CHECK SOURCE_DIR BIN_DIR
 """
@@ -390,21 +390,20 @@ def check_summary(root, bin_dir):
 def check_setup(root, bin_dir):
     failures = []
     ci = (root / ".ci/run").read_text(encoding="utf-8")
-    m = re.search(r"^packages=\(([^)]*)\)", ci, re.MULTILINE)
-    if not m:
-        return [".ci/run has no packages=(...) list: the test cannot read it"]
+    # CI installs the packages of the README's line itself (.ci/packages.sh).
+    if not re.search(r"^mapfile -t packages < <\(readme_packages\)", ci, re.MULTILINE):
+        failures.append(".ci/run no longer installs the packages of the README's apt-get line (readme_packages)")
     readme = (root / "README.md").read_text(encoding="utf-8")
-    apt = re.search(r"apt-get install -y ([^\n]*)", readme)
-    if not apt:
-        return ["README.md has no apt-get install line"]
-    listed = set(apt.group(1).split())
-    for package in m.group(1).split():
-        if package not in listed:
-            failures.append(f"README.md's apt-get line lacks {package}, which .ci/run installs")
+    if not re.search(r"^ *apt-get update && apt-get install -y \S", readme, re.MULTILINE):
+        return failures + ["README.md has no apt-get update && apt-get install -y line for CI to read"]
     makefile = (root / "Makefile").read_text(encoding="utf-8")
-    for command in re.findall(r"^    make (\w[\w-]*)", readme, re.MULTILINE):
+    commands = re.findall(r"^    make (\w[\w-]*)", readme, re.MULTILINE)
+    for command in commands:
         if not re.search(r"^" + re.escape(command) + r":", makefile, re.MULTILINE):
             failures.append(f"README.md runs make {command}, which the Makefile lacks")
+    for command in re.findall(r"^step make (\w[\w-]*)", ci, re.MULTILINE):
+        if not re.search(r"^" + re.escape(command) + r":", makefile, re.MULTILINE):
+            failures.append(f".ci/run runs make {command}, which the Makefile lacks")
     if "make test" not in ci:
         failures.append(".ci/run no longer runs the README's make test")
     return failures

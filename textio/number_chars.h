@@ -12,7 +12,13 @@
 #if __cpp_lib_bit_cast
 #include <bit>
 #endif
-#if !__cpp_lib_to_chars
+// libstdc++ (from 11) has the floating-point conversions on every target
+// this builds for, whatever its feature macro says (its versions have set
+// it by different conditions); another library only where it says so.
+#if __cpp_lib_to_chars || defined(__GLIBCXX__)
+#define TEXTIO_STD_CHARCONV 1
+#else
+#define TEXTIO_STD_CHARCONV 0
 #include "textio/charconv_fallback.h"
 #endif
 
@@ -21,7 +27,7 @@ namespace textio {
 // std::from_chars(first, last, value) for a double.
 inline std::from_chars_result readDouble(const char* first, const char* last, double& value)
 {
-#if __cpp_lib_to_chars
+#if TEXTIO_STD_CHARCONV
     return std::from_chars(first, last, value);
 #else
     return fallback::readDouble(first, last, value);
@@ -31,7 +37,7 @@ inline std::from_chars_result readDouble(const char* first, const char* last, do
 // std::to_chars(first, last, value) for a double: the shortest round trip.
 inline std::to_chars_result writeShortest(char* first, char* last, double value)
 {
-#if __cpp_lib_to_chars
+#if TEXTIO_STD_CHARCONV
     return std::to_chars(first, last, value);
 #else
     return fallback::writeShortest(first, last, value);

@@ -35,6 +35,10 @@ function drawEigenvalues(svg, before, after, required) {
   let lo = Math.min(0, ...all.map(f)), hi = Math.max(...all.map(f));
   if (hi - lo < 1e-9)
     hi = lo + 1;
+  // A little room above and below, so that no line runs along the frame.
+  const pad = 0.04 * (hi - lo);
+  lo -= pad;
+  hi += pad;
   const n = Math.max(before.length, after.length);
   const x = (i) => left + (n === 1 ? 0.5 : i / (n - 1)) * (width - left - right);
   const y = (v) => top + (hi - f(v)) / (hi - lo) * (height - top - bottom);

@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 PROGRAMS_BUILD ?= build-programs
 JOBS ?= $(shell nproc)
 
-.PHONY: build programs demo test sanitize-test fuzz clean
+.PHONY: build programs demo test sanitize-test fuzz clean web web-test
 
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -35,7 +35,23 @@ sanitize-test:
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROGRAMS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PROGRAMS_BUILD) $(WEB_BUILD)
+
+# The web page in $(WEB_BUILD)/page, by Debian's emscripten (whose node
+# glue finds node-acorn through NODE_PATH); its headers of Eigen3 and CLI11
+# are the system's, named since emscripten searches its own root alone.
+WEB_BUILD ?= build-web
+web:
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DWEB=ON \
+	  -DBUILD_TESTS=OFF -DVCBEND_OPENBLAS=OFF -DEigen3_DIR=/usr/share/eigen3/cmake -DCLI11_HEADERS=/usr/include/CLI
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) --target web
+
+# The page in headless Chromium against the program of $(BUILD); skipped,
+# with the reason, where emcc or chromium is missing.
+web-test:
+	@if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then \
+	  echo "web-test: skipped: needs emcc and chromium (apt-get install emscripten chromium node-acorn)"; \
+	else $(MAKE) web build && python3 web/test/browser_test.py $(WEB_BUILD)/page $(BUILD)/bin/vcbend; fi
 
 # Every fuzz target for FUZZ_SECONDS each, FUZZ_WORKERS at a time (clang,
 # libFuzzer, sanitizers). The targets are listed in fuzz/CMakeLists.txt.

@@ -14,7 +14,11 @@
 // the test has always been made against that value, and pivots between it
 // and the double 1.0e-8 (such as the pivot of a = 1.0e-8 itself) must pass.
 constexpr double SingularLimit = static_cast<double>(1.0e-8f);
+#if __cpp_lib_bit_cast
 static_assert(std::bit_cast<std::uint64_t>(SingularLimit) == 0x3E45798EE0000000);
+#else  // a C++ library without std::bit_cast (libc++ 13), the compiler's own
+static_assert(__builtin_bit_cast(std::uint64_t, SingularLimit) == 0x3E45798EE0000000);
+#endif
 
 // c := a x b for an l x m matrix a and an m x n matrix b, all three with
 // leading dimension 30 and indices from 1 at the pointers. c is cleared

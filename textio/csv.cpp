@@ -1,10 +1,11 @@
-// std::to_chars without a format gives the shortest text that reads back as
+// std::to_chars without a format (number_chars.h) gives the shortest text that reads back as
 // the same double, independent of the locale; only the not-a-numbers are
 // written by hand, without the sign that to_chars would give some of them.
 #include "csv.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "textio/number_chars.h"
 
 void appendShortestDecimal(std::string& text, double v)
 {
@@ -13,7 +14,7 @@ void appendShortestDecimal(std::string& text, double v)
         return;
     }
     char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof digits, v);
+    const auto result = textio::writeShortest(digits, digits + sizeof digits, v);
     text.append(digits, result.ptr);
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "textio/number_chars.h"
+
 bool StringLines::nextLine(std::string& line)
 {
     if (next >= lines.size())
@@ -111,7 +113,7 @@ bool parseReal(std::string_view s, double& value)
     // locale is never changed, so strtod's point is a point.)
     const char* first = normal.data();
     const char* last = first + normal.size();
-    std::from_chars_result r = std::from_chars(first, last, value);
+    std::from_chars_result r = textio::readDouble(first, last, value);
     if (r.ec != std::errc() || r.ptr != last)
         value = std::strtod(normal.c_str(), nullptr);
     return true;

@@ -11,13 +11,13 @@
 // its correlation form, and unfolded after.
 #include "vcbend/bend.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <vector>
 
+#include "textio/number_chars.h"
 #include "vcbend/methods/certificate.h"
 #include "vcbend/methods/clip.h"
 #include "vcbend/methods/reference.h"
@@ -125,7 +125,7 @@ private:
     {
         for (Eigen::Index j = 0; j < m.cols(); ++j)
             for (Eigen::Index i = j + 1; i < m.rows(); ++i)
-                if (std::bit_cast<std::uint64_t>(m(i, j)) != std::bit_cast<std::uint64_t>(m(j, i)))
+                if (textio::bitCast<std::uint64_t>(m(i, j)) != textio::bitCast<std::uint64_t>(m(j, i)))
                     return false;
         return m.rows() == m.cols();
     }

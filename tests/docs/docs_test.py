@@ -14,8 +14,8 @@ to the docs fails this test:
               and a table of the program's guide
   summary     every key of vcbend's JSON summary is in the manual page's
               JSON SUMMARY and in docs/vcbend.md's table of keys
-  setup       the README's apt-get line installs every package .ci/run
-              installs, and its two commands are targets of the Makefile
+  setup       .ci/run installs the packages of the README's apt-get line,
+              and the make commands of both are targets of the Makefile
 
   docs_test.py CHECK SOURCE_DIR BIN_DIR
 """
@@ -403,9 +403,13 @@ def check_setup(root, bin_dir):
         failures.append(f"readme_packages reads {read.stdout.split()} from README.md, whose line lists "
                         f"{apt.group(1).split()}")
     makefile = (root / "Makefile").read_text(encoding="utf-8")
-    for command in re.findall(r"^    make (\w[\w-]*)", readme, re.MULTILINE):
+    commands = re.findall(r"^    make (\w[\w-]*)", readme, re.MULTILINE)
+    for command in commands:
         if not re.search(r"^" + re.escape(command) + r":", makefile, re.MULTILINE):
             failures.append(f"README.md runs make {command}, which the Makefile lacks")
+    for command in re.findall(r"^step make (\w[\w-]*)", ci, re.MULTILINE):
+        if not re.search(r"^" + re.escape(command) + r":", makefile, re.MULTILINE):
+            failures.append(f".ci/run runs make {command}, which the Makefile lacks")
     if "make test" not in ci:
         failures.append(".ci/run no longer runs the README's make test")
     return failures

@@ -1,7 +1,8 @@
-// The grammar is checked here and the conversion left to std::from_chars,
-// which rounds correctly in time linear in the field's length. A value out
-// of the range of double goes to strtod for its infinity, zero or
-// subnormal, the same way the free-form reader of the legacy files does.
+// The grammar is checked here and the conversion left to std::from_chars
+// (through textio/number_chars.h), which rounds correctly in time linear
+// in the field's length. A value out of the range of double goes to strtod
+// for its infinity, zero or subnormal, the same way the free-form reader of
+// the legacy files does.
 #include "vcbend/input/number_text.h"
 
 #include <charconv>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include "textio/number_chars.h"
 
 namespace vcbend {
 
@@ -45,7 +48,7 @@ NumberText readNumber(std::string_view field, bool decimalComma)
         if (first < field.size() && (isDigit(field[first]) || field[first] == '.')) {
             double value = 0;
             const char* end = field.data() + field.size();
-            const std::from_chars_result r = std::from_chars(field.data(), end, value);
+            const std::from_chars_result r = textio::readDouble(field.data(), end, value);
             if (r.ec == std::errc() && r.ptr == end && std::isfinite(value))
                 return {NumberKind::Finite, value};
         }
@@ -105,7 +108,7 @@ NumberText readNumber(std::string_view field, bool decimalComma)
     double value = 0;
     const char* first = text.data();
     const char* last = first + text.size();
-    const std::from_chars_result r = std::from_chars(first, last, value);
+    const std::from_chars_result r = textio::readDouble(first, last, value);
     if (r.ec != std::errc() || r.ptr != last)
         value = std::strtod(std::string(text).c_str(), nullptr);
     if (!std::isfinite(value))

@@ -100,8 +100,12 @@ TEST(CharconvFallback, ReadsWhatFromCharsReads)
         }
         if (bits() % 3 == 0)
             t += "5000000000000000000000001";
-        if (bits() % 2 == 0)
-            t += "e" + std::to_string(static_cast<int>(bits() % 800) - 400);
+        if (bits() % 2 == 0) {
+            // Appended in two steps: g++ 12 warns falsely (-Wrestrict) on
+            // "e" + std::to_string(...) at -O3.
+            t += 'e';
+            t += std::to_string(static_cast<int>(bits() % 800) - 400);
+        }
         texts.push_back(t);
     }
     for (const std::string& t : texts) {

@@ -141,15 +141,7 @@ Bent keptAsProved(const Eigen::MatrixXd& v, WorkingMatrix& work, const BendReque
 {
     Bent b;
     b.outcome = Outcome::Reached;
-    if (request.method->usesReference) {
-        b.method.factor = 0.0;
-        b.method.iterations = 1;
-    } else if (request.method->run == clipEigenvalues) {
-        b.method.iterations = 0;
-    } else {
-        // Its figures; its matrix would be a copy of the one worked on.
-        b.method = keptAsItIs(Eigen::MatrixXd());
-    }
+    b.method = request.method->keptFigures();
     b.method.outcome = Outcome::Reached;
     b.smallestBefore = b.smallestAfter = smallestEigenvalue(work.get());
     work.release();

@@ -87,6 +87,7 @@ MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest
     s.factor = bent.method.factor;
     s.iterations = bent.method.iterations;
     s.step = r.method->step;
+    s.steps = r.method->steps;
     s.converged = bent.method.converged;
     s.distance = bent.method.distance;
     s.smallestBefore = bent.smallestBefore;

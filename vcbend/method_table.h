@@ -28,8 +28,13 @@ struct MethodEntry {
     // decimals; nullptr for a method without one.
     const char* factorNote = nullptr;
     int factorDecimals = 3;
-    // What the summary counts (MethodResult::iterations), singular.
+    // What the summary counts (MethodResult::iterations), singular and
+    // plural.
     const char* step = "iteration";
+    const char* steps = "iterations";
+    // Its figures for an input proved to meet the value, which it is then
+    // not run on.
+    KeptFigures keptFigures = keptIterationFigures;
     const char* help = "";  // one line for --help
 };
 

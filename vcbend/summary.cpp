@@ -137,7 +137,7 @@ std::string summaryText(const Summary& s, const std::vector<std::string>& names)
         text += ": factor " + general(*s.factor);
     if (s.iterations)
         text += std::string(s.factor ? " after " : ": ") + std::to_string(*s.iterations) +
-                " " + s.step + (*s.iterations == 1 ? "" : "s");
+                " " + (*s.iterations == 1 ? s.step : s.steps);
     if (s.converged)
         text += *s.converged ? ", converged" : ", not converged";
     if (s.distance)

@@ -24,6 +24,7 @@ struct Summary {
     std::optional<double> factor;
     std::optional<int> iterations;
     std::string step = "iteration";  // what `iterations` counts, singular
+    std::string steps = "iterations";  // and plural
     std::optional<bool> converged;  // the iterative methods'
     std::optional<double> distance;  // Frobenius norm of the change, on the scale bent
     // On the scale bent.

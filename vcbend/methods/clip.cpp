@@ -369,4 +369,12 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
     return result;
 }
 
+MethodResult clipKeptFigures()
+{
+    MethodResult result;
+    result.outcome = Outcome::Reached;
+    result.iterations = 0;
+    return result;
+}
+
 }  // namespace vcbend

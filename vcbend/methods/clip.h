@@ -27,4 +27,7 @@ bool clipOnce(const Eigen::MatrixXd& a, double floor, Eigen::MatrixXd& clipped, 
 constexpr int ClipRounds = 100;
 MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& settings);
 
+// An input proved to meet the value: no eigenvalue raised, no round.
+MethodResult clipKeptFigures();
+
 }  // namespace vcbend

@@ -74,7 +74,15 @@ inline MethodResult keptAsItIs(const Eigen::MatrixXd& a)
     return result;
 }
 
+// The figures an iterative method gives an input proved to meet the value
+// before it runs: keptAsItIs's, without the matrix (the input itself is
+// written).
+inline MethodResult keptIterationFigures() { return keptAsItIs(Eigen::MatrixXd()); }
+
 // The signature every method has.
 using Method = MethodResult (*)(const Eigen::MatrixXd& a, const MethodSettings& settings);
+// The figures a method gives an input proved to meet the value, which it is
+// then not run on.
+using KeptFigures = MethodResult (*)();
 
 }  // namespace vcbend

@@ -329,4 +329,13 @@ MethodResult bendTowardsReference(const Eigen::MatrixXd& v, const MethodSettings
     return result;
 }
 
+MethodResult referenceKeptFigures()
+{
+    MethodResult result;
+    result.outcome = Outcome::Reached;
+    result.factor = 0.0;
+    result.iterations = 1;
+    return result;
+}
+
 }  // namespace vcbend

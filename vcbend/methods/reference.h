@@ -92,4 +92,7 @@ bool guessesInClosedForm(const Reference& r, bool unitDiagonal);
 // settings.required is reached.
 MethodResult bendTowardsReference(const Eigen::MatrixXd& v, const MethodSettings& settings);
 
+// An input proved to meet the value: factor 0, found by the one proof.
+MethodResult referenceKeptFigures();
+
 }  // namespace vcbend

@@ -11,6 +11,7 @@
 #include "textio/printable.h"
 #include "vcbend/options.h"
 #include "vcbend/exit_status.h"
+#include "vcbend/input/symmetry.h"
 #include "vcbend/methods/symmetric.h"
 
 namespace vcbend {
@@ -281,14 +282,11 @@ std::optional<std::string> checkedMatrix(const double* values, long rows, long c
         return "no data: " + what + " has no traits";
     const long n = rows;
     const auto at = [&](long i, long j) { return values[i * rowStride + j * columnStride]; };
-    double largest = 0;
     for (long j = 0; j < n; ++j) {
         for (long i = 0; i < n; ++i) {
             const double x = at(i, j);
-            if (std::isfinite(x)) {
-                largest = std::max(largest, std::abs(x));
+            if (std::isfinite(x))
                 continue;
-            }
             const std::string where = what + ": the value " + cellName(i, j);
             if (missing != nullptr && missing(x))
                 return where + " is a missing value; every value must be given";
@@ -318,23 +316,8 @@ std::optional<std::string> checkedMatrix(const double* values, long rows, long c
     if (names != nullptr)
         if (const std::optional<std::string> problem = namesProblem(*names, what))
             return problem;
-    const double tolerance = 1e-9 * largest;
-    for (long i = 1; i < n; ++i) {
-        for (long j = 0; j < i; ++j) {
-            const double below = at(i, j);
-            const double above = at(j, i);
-            // Written so that a difference that overflows counts as too large.
-            if (!(std::abs(below - above) <= tolerance)) {
-                std::string traits;
-                if (names != nullptr)
-                    traits = " (" + shownName((*names)[static_cast<std::size_t>(i)]) + " and " +
-                             shownName((*names)[static_cast<std::size_t>(j)]) + ")";
-                return what + " is not symmetric: " + cellName(i, j) + " is " + shortestDecimal(below) + " but " +
-                       cellName(j, i) + " is " + shortestDecimal(above) + traits + "; they may differ by at most " +
-                       shortestDecimal(tolerance) + ", 1e-9 of the largest magnitude";
-            }
-        }
-    }
+    if (const std::optional<Asymmetry> a = firstAsymmetry(n, at))
+        return asymmetryText(what, *a, names != nullptr ? *names : std::vector<std::string>());
     out.names = names != nullptr ? *names : std::vector<std::string>();
     out.values.resize(n, n);
     // The lower triangle, mirrored, as the reader takes a full matrix.

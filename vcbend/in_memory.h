@@ -104,7 +104,8 @@ std::optional<std::string> checkArguments(const ArgumentSettings& a, const Argum
 // values[i * rowStride + j * columnStride], so that R's column-major and
 // numpy's row-major arrays are read where they are), checked by the
 // reader's rules: square, at least one trait, every value finite, symmetric
-// to within 1e-9 of its largest magnitude (its lower triangle used), names
+// pair by pair to 1e-9 of each pair's own scale (input/symmetry.h; its lower
+// triangle used), names
 // not empty, free of control characters and not repeated, row and column
 // names alike (row names 1 to n or 0 to n - 1, the ones R and pandas make
 // up, give way to the column names). `missing` tells a missing value (R's

@@ -201,6 +201,33 @@ def test_a_matrix_not_symmetric_refused_as_the_program_refuses_it(tmp_path):
     assert err.strip().endswith(": " + str(caught.value))
 
 
+@pytest.mark.parametrize("text, says", [
+    # Milk's variance in grams hides no typo between fat and protein.
+    (",milk,fat,protein\nmilk,4.225e11,4290000,11115000\nfat,4290000,484,356.4\nprotein,11115000,35.64,324\n",
+     "(3, 2) is 35.64 but (2, 3) is 356.4 ('protein' and 'fat')"),
+    # Nor a huge first variance a sign flipped between the other two.
+    ("1e16,0,0\n0,1,0.9\n0,-0.9,1\n", "(3, 2) is -0.9 but (2, 3) is 0.9 (traits 3 and 2)"),
+])
+def test_each_pair_is_judged_on_its_own_scale(tmp_path, text, says):
+    path = tmp_path / "m.csv"
+    path.write_text(text)
+    status, _, _, err = run_program(path)
+    assert status == 1
+    lines = text.splitlines()
+    named = lines[0].startswith(",")
+    rows = [line.split(",")[1:] if named else line.split(",") for line in (lines[1:] if named else lines)]
+    values = numpy.array([[float(v) for v in row] for row in rows])
+    with pytest.raises(vcbend.InputError) as caught:
+        if named:
+            pandas = pytest.importorskip("pandas")
+            names = lines[0].split(",")[1:]
+            vcbend.bend(pandas.DataFrame(values, index=names, columns=names))
+        else:
+            vcbend.bend(values)
+    assert says in str(caught.value)
+    assert err.strip().endswith(": " + str(caught.value))
+
+
 _, DAIRY_VALUES = dairy()
 NAN = DAIRY_VALUES.copy()
 NAN[2, 1] = NAN[1, 2] = numpy.nan

@@ -144,8 +144,9 @@ def bend(
 
     x: a square symmetric 2-D numpy array, or a pandas DataFrame whose index
         and columns name the traits alike (a default RangeIndex gives way to
-        the columns). Symmetric to within 1e-9 of the largest magnitude; the
-        lower triangle is used.
+        the columns). Symmetric pair by pair: (i, j) and (j, i) may differ by
+        1e-9 of the larger of the two and of the root of the product of the
+        variances of traits i and j; the lower triangle is used.
     method: one of :func:`methods` (the default is its first).
     on: "correlation" (the variances kept) or "covariance".
     min_eigenvalue: the required smallest eigenvalue; None for the

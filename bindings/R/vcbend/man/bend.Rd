@@ -26,8 +26,10 @@ bend_methods()
 }
 \arguments{
   \item{x}{a square symmetric numeric matrix, a \code{Matrix::dsyMatrix},
-    or a data frame of numbers. Symmetric to within 1e-9 of its largest
-    magnitude (the lower triangle is used); every value finite; row and
+    or a data frame of numbers. Symmetric pair by pair: \code{x[i, j]} and
+    \code{x[j, i]} may differ by 1e-9 of the larger of the two and of the
+    root of the product of the variances of traits i and j (the lower
+    triangle is used); every value finite; row and
     column names, where both are given, alike (a data frame's automatic row
     names give way to its column names).}
   \item{method}{one of \code{bend_methods()}: \code{"nearest"} (the

@@ -39,7 +39,7 @@ std::string helpText()
            "  --min-eigenvalue X     the smallest eigenvalue the result must have, on the\n"
            "                         scale of --on, a finite number above 0 (default\n"
            "                         0.0001; on the covariance scale 0.0001 times the\n"
-           "                         smallest variance)\n"
+           "                         smallest variance above 0)\n"
            "  --weights FILE         --method weighted: how well each element is known, a\n"
            "                         matrix of the same traits in any layout MATRIX may\n"
            "                         have; without it every element weighs alike\n"

@@ -67,8 +67,9 @@ MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest
     request.required = r.minEigenvalue ? *r.minEigenvalue : defaultRequired(v, r.onCorrelation);
     if (std::isnan(request.required))
         return refused(ExitNotComputable,
-                       "cannot be computed: the smallest variance is not above 0, so there is no default for "
-                       "--min-eigenvalue on the covariance scale");
+                       "cannot be computed: no variance is above 0, so there is no default for --min-eigenvalue on "
+                       "the covariance scale (bend with --min-eigenvalue " +
+                           shortestDecimal(suggestedRequired(v)) + ", 0.0001 of the matrix's largest magnitude)");
 
     if (r.threads > 0)
         useThreads(r.threads);

@@ -19,6 +19,7 @@ Exit 0 when the case passes, 1 when it fails, 77 when it cannot run here
 import hashlib
 import json
 import os
+import re
 import resource
 import shutil
 import signal
@@ -912,7 +913,6 @@ def read_text(path):
 DAIRY = open(os.path.join(ROOT, "examples", "dairy.csv"), "rb").read()
 DAIRY_RECORDS = open(os.path.join(ROOT, "tests", "e2e", "cases", "vcbend-dairy-weighted", "files", "dairy-records.csv"),
                      "rb").read()
-ZERO_VARIANCE = open(os.path.join(ROOT, "tests", "e2e", "cases", "vcbend-zero-variance", "files", "m.csv"), "rb").read()
 
 
 def vcbend_files(d):
@@ -1032,7 +1032,8 @@ def vcbend_early_ends_keep_files():
     # A run that fails (status 1 or 2) leaves a previous run's result and
     # summary as they were, and makes no new file.
     for label, data, args, status in [
-        ("cannot be computed (status 2)", ZERO_VARIANCE, ["--on", "covariance"], 2),
+        # No variance above 0: no default required value on the covariance scale.
+        ("cannot be computed (status 2)", b"0,0.5\n0.5,0\n", ["--on", "covariance"], 2),
         ("a bad field (status 1)", DAIRY.replace(b"484", b"4x4", 1), [], 1),
     ]:
         d = fresh()
@@ -1277,6 +1278,111 @@ def vcbend_result_too_large():
         check(read(os.path.join(d, "r.csv")) == OLD and read(os.path.join(d, "s.json")) == OLD,
               f"{label}: an old file was changed")
         check(sorted(os.listdir(d)) == ["m.csv", "r.csv", "s.json"], f"{label}: files {os.listdir(d)}")
+
+
+# The forms in which a refusal advises an option, each with how the advised
+# command is made from the refused one; every string literal of the sources
+# that holds one must be exercised by a case of advice_that_runs.
+ADVICE_FORMS = {
+    "bend with": re.compile(r"\(bend with ([^,)]*)"),
+    "for --method": re.compile(r"for --method ([a-z]+(?:(?:, | and )[a-z]+)*)"),
+    "--legacy reads": re.compile(r"which (--legacy) reads"),
+    "--help": re.compile(r"see '([a-z]+) --help'"),
+}
+
+
+def advice_in_sources():
+    """The advice forms the three programs' string literals hold."""
+    found = set()
+    for folder in ("vcbend", "vcbend/input", "vcbend/methods", "covtune", "partune", "run"):
+        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+            if not name.endswith(".cpp"):
+                continue
+            text = open(os.path.join(ROOT, folder, name), encoding="utf-8").read()
+            for literal in re.findall(r'"((?:[^"\\\n]|\\.)*)"', text):
+                for form, pattern in (("bend with", "(bend with "), ("for --method", "for --method"),
+                                      ("--legacy reads", "--legacy reads"), ("--help", " --help'")):
+                    if pattern in literal:
+                        found.add(form)
+                if re.search(r"\b(use|try|give|add|with) --[a-z]", literal) and "(bend with " not in literal:
+                    found.add("unknown: " + literal)
+    return found
+
+
+def advised(args, message):
+    """The command lines a refusal's message advises, made from the refused
+    one, and the form of its advice."""
+    for form, pattern in ADVICE_FORMS.items():
+        m = pattern.search(message)
+        if not m:
+            continue
+        if form == "bend with":
+            tokens, out = m.group(1).split(), list(args)
+            for k, token in enumerate(tokens):
+                if not token.startswith("--"):
+                    continue
+                value = tokens[k + 1:k + 2] if k + 1 < len(tokens) and not tokens[k + 1].startswith("--") else []
+                if token in out:
+                    at = out.index(token)
+                    out[at:at + 1 + len(value)] = [token] + value
+                else:
+                    out = [token] + value + out
+            return form, [out]
+        if form == "for --method":
+            methods = re.split(r", | and ", m.group(1))
+            without = [a for k, a in enumerate(args) if a != "--method" and (k == 0 or args[k - 1] != "--method")]
+            return form, [["--method", method] + without for method in methods]
+        if form == "--legacy reads":
+            return form, [["--legacy"] + list(args)]
+        return form, [["--help"]]
+    return None, []
+
+
+@file_case
+def advice_that_runs():
+    # Every refusal that advises an option is run, then the command it
+    # advises, which must run on to a result (status 0 or 3), not to the
+    # same refusal or another advice.
+    d = fresh()
+    put(d, "halfsib.csv", b"3,0,0\n0,0,0\n0,0,1\n")  # a half-sib estimate of 0
+    put(d, "negative.csv", b"0,0\n0,-2\n")  # no variance above 0
+    put(d, "zeros.csv", b"0,0\n0,0\n")
+    put(d, "m.csv", b"1,0.9,0.3\n0.9,1,0.9\n0.3,0.9,1\n")
+    put(d, "w.csv", b"10,10,10\n10,10,10\n10,10,10\n")
+    shutil.copy(os.path.join(ROOT, "examples", "covtune-gro.dat"), d)
+    cases = [
+        ("vcbend", ["halfsib.csv"], 2),
+        ("vcbend", ["negative.csv"], 2),
+        ("vcbend", ["--on", "covariance", "negative.csv"], 2),
+        ("vcbend", ["zeros.csv"], 2),
+        ("vcbend", ["--on", "covariance", "--method", "clip", "zeros.csv"], 2),
+        ("vcbend", ["--method", "clip", "--weights", "w.csv", "m.csv"], 1),
+        ("vcbend", ["--method", "clip", "--reference", "identity", "m.csv"], 1),
+        ("vcbend", ["--method", "clip", "--max-iterations", "50", "m.csv"], 1),
+        ("vcbend", ["--method", "reference", "--tolerance", "1e-9", "m.csv"], 1),
+        ("vcbend", ["--method", "nearest", "--accelerate", "m.csv"], 1),
+        ("vcbend", ["covtune-gro.dat"], 1),
+        ("vcbend", ["--frobnicate", "m.csv"], 1),
+        ("covtune", ["--frobnicate"], 1),
+        ("partune", ["--frobnicate"], 1),
+    ]
+    exercised = set()
+    for name, args, status in cases:
+        label = " ".join([name] + args)
+        r = run_args(name, args, b"", d)
+        message = r.stderr.decode(errors="replace")
+        check(r.returncode == status, f"{label}: exit status {r.returncode}, expected {status}: {message!r}")
+        form, commands = advised(args, message)
+        check(form is not None, f"{label}: no advice in {message!r}")
+        exercised.add(form)
+        for advice in commands:
+            again = run_args(name, advice, b"", d)
+            said = again.stderr.decode(errors="replace")
+            check(again.returncode in (0, 3), f"{label}: advised '{' '.join([name] + advice)}' ended with status "
+                  f"{again.returncode}: {said!r}")
+            check(advised(advice, said)[0] is None, f"{label}: advised '{' '.join(advice)}' advises again: {said!r}")
+    in_sources = advice_in_sources()
+    check(in_sources <= exercised, f"advice in the sources without a case here: {sorted(in_sources - exercised)}")
 
 
 def listed_cases():

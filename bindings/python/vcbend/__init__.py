@@ -150,8 +150,8 @@ def bend(
     method: one of :func:`methods` (the default is its first).
     on: "correlation" (the variances kept) or "covariance".
     min_eigenvalue: the required smallest eigenvalue; None for the
-        program's default (1e-4, or 1e-4 times the mean variance on the
-        covariance scale).
+        program's default (1e-4, or 1e-4 times the smallest variance above 0
+        on the covariance scale).
     reference: for method "reference": "diagonal" (the default), "identity"
         or a matrix of the same order and names.
     weights: for method "weighted": counts (or precisions) per element, a

@@ -41,8 +41,8 @@ bend_methods()
   \item{on}{\code{"correlation"} (the variances are kept) or
     \code{"covariance"}.}
   \item{min_eigenvalue}{the required smallest eigenvalue; \code{NULL} for
-    the program's default, 1e-4 (times the mean variance on the covariance
-    scale).}
+    the program's default, 1e-4 (times the smallest variance above 0 on the
+    covariance scale).}
   \item{reference}{for method \code{"reference"}: \code{NULL} or
     \code{"diagonal"} (the input's variances), \code{"identity"}, or a
     matrix of the same order and names.}

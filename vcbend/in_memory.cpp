@@ -38,6 +38,34 @@ std::optional<std::string> sideProblem(const SideMatrix& side, const NamedMatrix
     return std::nullopt;
 }
 
+// What the kernels were given otherwise than asked, said as the run starts:
+// a remark, not a note, since neither the result nor its proof depends on
+// it (the threads change no more than the last bits of a decomposition, and
+// Eigen's kernels are those of a build without OpenBLAS).
+void remarkOnThreads(const KernelThreads& k, const MemoryRequest& r)
+{
+    if (!r.remark)
+        return;
+    const auto threads = [](int n) { return std::to_string(n) + (n == 1 ? " thread" : " threads"); };
+    if (!k.lapack) {
+        if (!k.refusedBy.empty())
+            r.remark(k.refusedBy + " leaves no room for OpenBLAS's buffers (128 MiB for each thread and one more): "
+                                   "Eigen's kernels compute instead, on one thread");
+        return;
+    }
+    const int usable = std::min(k.asked, k.cores);
+    const std::string cores = std::to_string(k.cores) + (k.cores == 1 ? " core" : " cores");
+    if (k.asked > k.cores && k.granted == usable)
+        r.remark(r.threadsOption + " " + std::to_string(k.asked) + " is more than the " + cores +
+                 " this process may run on: " + threads(k.granted) + " used");
+    if (!k.refusedBy.empty())
+        r.remark(k.refusedBy + " leaves room for OpenBLAS's buffers (128 MiB for each thread and one more) of " +
+                 threads(k.granted) + ", not of " +
+                 (k.asked > k.cores ? threads(usable) + " (the " + cores + " this process may run on)"
+                                    : threads(k.asked)) +
+                 ": " + threads(k.granted) + " used");
+}
+
 // `lent` is m's matrix where the caller lends it, else nullptr.
 MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest& r)
 {
@@ -72,7 +100,7 @@ MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest
                            shortestDecimal(suggestedRequired(v)) + ", 0.0001 of the matrix's largest magnitude)");
 
     if (r.threads > 0)
-        useThreads(r.threads);
+        remarkOnThreads(useThreads(r.threads, v.rows()), r);
     Bent bent = lent != nullptr ? bend(*lent, request) : bend(v, request);
     if (bent.outcome == Outcome::NotComputable)
         return refused(ExitNotComputable, "cannot be computed: " + bent.problem);
@@ -215,6 +243,7 @@ std::optional<std::string> checkArguments(const ArgumentSettings& a, const Argum
             return names.threads + " must be a whole number, 1 or more";
         request.threads = static_cast<int>(k);
     }
+    request.threadsOption = names.threads;
     return std::nullopt;
 }
 

@@ -42,10 +42,17 @@ struct MemoryRequest {
     double tolerance = 1e-12;
     int acceleration = 0;  // weighted: Anderson acceleration's memory, 0 for none
     // The linear algebra library's threads for this run; 0 leaves them as
-    // they are (the program sets them once, from --threads).
+    // they are.
     int threads = 0;
+    // How the messages name the option of the threads.
+    std::string threadsOption = "--threads";
     // Told what a long method is doing, step by step; may be empty.
     std::function<void(const std::string&)> progress;
+    // Told, as the run starts, what it does otherwise than asked without
+    // changing its result or its status: fewer threads than asked for, the
+    // cores' number or a memory limit holding them back (as the program
+    // says it after "vcbend: "); may be empty.
+    std::function<void(const std::string&)> remark;
 };
 
 struct MemoryRun {

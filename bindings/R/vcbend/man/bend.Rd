@@ -58,7 +58,10 @@ bend_methods()
     \option{--accelerate}).}
   \item{threads}{the threads of the linear algebra library (OpenBLAS) for
     the decompositions, a whole number of 1 or more; \code{NULL} for 1, as
-    the program.}
+    the program. More than the machine's cores, or more than a memory limit
+    of the session leaves room for (128 MiB of OpenBLAS's buffers a thread),
+    give fewer threads, or Eigen's kernels, said by a message of class
+    \code{vcbend_remark}; the result is computed and proved as any other.}
   \item{object}{a result of \code{bend}.}
   \item{\dots}{passed to \code{print}.}
 }

@@ -1280,6 +1280,58 @@ def vcbend_result_too_large():
         check(sorted(os.listdir(d)) == ["m.csv", "r.csv", "s.json"], f"{label}: files {os.listdir(d)}")
 
 
+REMARK_OF_A_LIMIT = re.compile(
+    rb"vcbend: the address-space limit of \d+ MiB \(ulimit -v (\d+)\) leaves (no room for OpenBLAS's buffers \(128 MiB "
+    rb"for each thread and one more\): Eigen's kernels compute instead, on one thread|room for OpenBLAS's buffers \(128 "
+    rb"MiB for each thread and one more\) of (\d+) threads?, not of (\d+) threads?( \(the \d+ cores this process may run "
+    rb"on\))?: \3 threads? used)\n")
+
+
+@file_case
+def vcbend_memory_limits():
+    # Under a limit on the address space OpenBLAS's buffers (128 MiB a
+    # thread) once left a run waiting without end: every run now ends, in
+    # seconds, with its result, on the threads the limit leaves room for or
+    # on Eigen's kernels, and says which limit held them back.
+    if SANITIZED:
+        skip("the sanitizers' shadow memory takes more address space than any of these limits")
+    d = fresh()
+    put(d, "m.csv", b"1,0.9,0.3\n0.9,1,0.9\n0.3,0.9,1\n")
+    cores = len(os.sched_getaffinity(0))
+    for megabytes, threads in [(300, 1), (600, 4), (1000, 8), (2000, 15), (4000, 32)]:
+        label = f"ulimit -v {megabytes * 1000} with --threads {threads}"
+        limit = megabytes * 1000 * 1024
+        started = time.time()
+        try:
+            r = subprocess.run(command("vcbend") + ["m.csv", "-o", "r.csv", "--threads", str(threads)], cwd=d,
+                               capture_output=True, timeout=60,
+                               preexec_fn=lambda limit=limit: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        except subprocess.TimeoutExpired:
+            check(False, f"{label}: still running after 60 s")
+            continue
+        check(r.returncode == 0, f"{label}: exit status {r.returncode}: {r.stderr!r}")
+        check(os.path.exists(os.path.join(d, "r.csv")), f"{label}: no result")
+        if os.path.exists(os.path.join(d, "r.csv")):
+            os.remove(os.path.join(d, "r.csv"))
+        check(time.time() - started < 30, f"{label}: took {time.time() - started:.0f} s")
+        said = r.stderr.split(b"method nearest")[0]
+        remark = REMARK_OF_A_LIMIT.fullmatch(said) if said else None
+        capped = re.fullmatch(rb"vcbend: --threads \d+ is more than the \d+ cores this process may run on: \d+ threads? "
+                              rb"used\n", said)
+        check(said == b"" or remark or capped, f"{label}: said {said!r}")
+        if remark:
+            check(remark.group(1) == str(megabytes * 1000).encode(), f"{label}: the limit named otherwise: {said!r}")
+        # Two buffers of 128 MiB and the library do not fit in 300 MB.
+        if megabytes == 300:
+            check(remark is not None and remark.group(3) is None, f"{label}: not on Eigen's kernels: {said!r}")
+    # Beyond the cores: capped, with a remark, and the run as on the cores.
+    r = run_args("vcbend", ["m.csv", "-o", "r.csv", "--threads", "100000"], b"", d)
+    check(r.returncode == 0, f"--threads 100000: exit status {r.returncode}: {r.stderr!r}")
+    plural = "" if cores == 1 else "s"
+    check(r.stderr.startswith(f"vcbend: --threads 100000 is more than the {cores} core{plural} this process may run "
+                              f"on: {cores} thread{plural} used\n".encode()), f"--threads 100000: said {r.stderr!r}")
+
+
 # The forms in which a refusal advises an option, each with how the advised
 # command is made from the refused one; every string literal of the sources
 # that holds one must be exercised by a case of advice_that_runs.

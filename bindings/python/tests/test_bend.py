@@ -331,3 +331,43 @@ def test_two_thousand_traits_in_memory():
         assert numpy.linalg.eigvalsh(bent)[0] >= 1e-4 * (1 - 1e-8)
         # The correlation scale keeps every variance, bit for bit.
         assert numpy.array_equal(numpy.diag(bent), numpy.diag(c))
+
+
+CHILD = """
+import subprocess, sys, warnings
+import numpy, vcbend
+m = numpy.array([[1, 0.9, 0.3], [0.9, 1, 0.9], [0.3, 0.9, 1]])
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    bent, result = vcbend.bend(m, threads=int(sys.argv[1]))
+print(result.status)
+for w in caught:
+    print(w.category.__name__ + ": " + str(w.message))
+names = [line.split("=")[0] for line in subprocess.run(["env"], capture_output=True, text=True).stdout.splitlines()]
+print("environment " + " ".join(sorted(n for n in names if n.endswith("_NUM_THREADS"))))
+"""
+
+
+@pytest.mark.parametrize("megabytes, threads", [(4000, 32), (1000, 8)])
+def test_a_memory_limit_never_leaves_a_bend_waiting(megabytes, threads):
+    # OpenBLAS's buffers (128 MiB a thread) under an address-space limit
+    # once left the bend waiting without end: it ends, on the threads the
+    # limit and the cores leave, each held-back thread said as a
+    # ThreadsWarning; and a process started after it sees the environment
+    # the session had (OMP_NUM_THREADS unset, OPENBLAS_NUM_THREADS as given).
+    import resource
+    import sys
+
+    environment = {k: v for k, v in os.environ.items() if k != "OMP_NUM_THREADS"}
+    environment["OPENBLAS_NUM_THREADS"] = "1"
+    limit = megabytes * 1000 * 1024
+    done = subprocess.run([sys.executable, "-c", CHILD, str(threads)], capture_output=True, text=True, timeout=120,
+                          env=environment, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "0"
+    assert lines[-1] == "environment OPENBLAS_NUM_THREADS"
+    for said in lines[1:-1]:
+        assert said.startswith("ThreadsWarning: "), said
+        assert ("is more than the" in said and "cores this process may run on" in said) or \
+            said.startswith(f"ThreadsWarning: the address-space limit of {round(limit / 2**20)} MiB"), said

@@ -206,3 +206,25 @@ test_that("a matrix of 2,000 traits is bent in memory", {
   expect_identical(diag(vcbend:::plain(bent)), diag(c))
   expect_gte(min(eigen(vcbend:::plain(bent), symmetric = TRUE, only.values = TRUE)$values), 1e-4 * (1 - 1e-8))
 })
+
+test_that("a memory limit never leaves a bend waiting", {
+  # Under ulimit -v 2000000 OpenBLAS's buffers for 15 threads once left the
+  # bend waiting without end: it ends, on the threads the limit and the
+  # cores leave, each held back said by a message of class vcbend_remark.
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "m <- matrix(c(1, 0.9, 0.3, 0.9, 1, 0.9, 0.3, 0.9, 1), 3)",
+    "said <- character(0)",
+    "bent <- withCallingHandlers(vcbend::bend(m, threads = 15),",
+    "  vcbend_remark = function(r) { said <<- c(said, conditionMessage(r)); invokeRestart('muffleMessage') })",
+    "cat('status', attr(bent, 'bend')$status, '\\n')",
+    "cat(said, sep = '')"), script)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  out <- system2("bash", c("-c", shQuote(paste("ulimit -v 2000000 && exec", shQuote(rscript), shQuote(script)))),
+                 stdout = TRUE, stderr = TRUE, timeout = 120)
+  expect_null(attr(out, "status"))
+  expect_identical(out[1], "status 0 ")
+  for (line in out[-1])
+    expect_true(grepl("is more than the [0-9]+ cores? this process may run on", line) ||
+                  startsWith(line, "the address-space limit of 1953 MiB (ulimit -v 2000000) leaves "), info = line)
+})

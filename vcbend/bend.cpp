@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "textio/number_chars.h"
+#include "textio/csv.h"
 #include "vcbend/methods/certificate.h"
 #include "vcbend/methods/clip.h"
 #include "vcbend/methods/reference.h"
@@ -33,8 +34,19 @@ double defaultRequired(const Eigen::MatrixXd& v, bool onCorrelation)
         return DefaultMinEigenvalue;
     // The smallest variance, not the mean: with variances over orders of
     // magnitude a share of the mean can lie beyond the small traits' reach.
-    const double smallest = v.rows() > 0 ? v.diagonal().minCoeff() : 0.0;
-    return smallest > 0 ? DefaultMinEigenvalue * smallest : std::numeric_limits<double>::quiet_NaN();
+    // Only variances above 0 give a scale: a half-sib estimate of 0, or
+    // below, is what the bending is to repair.
+    double smallest = std::numeric_limits<double>::infinity();
+    for (Eigen::Index i = 0; i < v.rows(); ++i)
+        if (v(i, i) > 0)
+            smallest = std::min(smallest, v(i, i));
+    return std::isfinite(smallest) ? DefaultMinEigenvalue * smallest : std::numeric_limits<double>::quiet_NaN();
+}
+
+double suggestedRequired(const Eigen::MatrixXd& v)
+{
+    const double largest = v.size() > 0 ? v.cwiseAbs().maxCoeff() : 0.0;
+    return largest > 0 && std::isfinite(largest) ? DefaultMinEigenvalue * largest : DefaultMinEigenvalue;
 }
 
 namespace {
@@ -221,9 +233,16 @@ Bent bendMatrix(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, const BendReque
         return cannot("the matrix holds values that are not finite");
     if (request.onCorrelation) {
         const Eigen::Index i = firstNonPositiveVariance(v);
+        // The advice is a command line that runs: on the covariance scale
+        // the default value needs a variance above 0, else the value is
+        // given.
         if (i >= 0)
             return cannot("the variance of trait " + std::to_string(i + 1) +
-                          " is not above 0, so the matrix has no correlations (bend with --on covariance)");
+                          " is not above 0, so the matrix has no correlations (bend with --on covariance" +
+                          (std::isnan(defaultRequired(v, false))
+                               ? " --min-eigenvalue " + shortestDecimal(suggestedRequired(v))
+                               : std::string()) +
+                          ")");
     }
     WorkingMatrix work(v, request.onCorrelation);
 

@@ -52,9 +52,15 @@ struct Bent {
 };
 
 // The required value when none is given: DefaultMinEigenvalue on the
-// correlation scale, DefaultMinEigenvalue times the smallest variance on the
-// covariance scale (a not-a-number when that variance is not above 0).
+// correlation scale, DefaultMinEigenvalue times the smallest variance above
+// 0 on the covariance scale (a not-a-number when no variance is above 0).
 double defaultRequired(const Eigen::MatrixXd& v, bool onCorrelation);
+
+// The value a refusal suggests for --min-eigenvalue where the covariance
+// scale has no default (no variance above 0): DefaultMinEigenvalue times the
+// largest magnitude of the matrix, the only scale it has (DefaultMinEigenvalue
+// itself for a matrix of zeros).
+double suggestedRequired(const Eigen::MatrixXd& v);
 
 // Reached only where the certificate proves it on the doubles of the result
 // (the CSV's shortest round-trip values read back as they are): a matrix

@@ -11,6 +11,7 @@
 #include "textio/printable.h"
 #include "vcbend/options.h"
 #include "vcbend/exit_status.h"
+#include "vcbend/input/symmetry.h"
 #include "vcbend/methods/symmetric.h"
 
 namespace vcbend {
@@ -35,6 +36,34 @@ std::optional<std::string> sideProblem(const SideMatrix& side, const NamedMatrix
     if (!m.names.empty() && !side.matrix.names.empty() && m.names != side.matrix.names)
         return side.label + " names its traits otherwise than the matrix";
     return std::nullopt;
+}
+
+// What the kernels were given otherwise than asked, said as the run starts:
+// a remark, not a note, since neither the result nor its proof depends on
+// it (the threads change no more than the last bits of a decomposition, and
+// Eigen's kernels are those of a build without OpenBLAS).
+void remarkOnThreads(const KernelThreads& k, const MemoryRequest& r)
+{
+    if (!r.remark)
+        return;
+    const auto threads = [](int n) { return std::to_string(n) + (n == 1 ? " thread" : " threads"); };
+    if (!k.lapack) {
+        if (!k.refusedBy.empty())
+            r.remark(k.refusedBy + " leaves no room for OpenBLAS's buffers (128 MiB for each thread and one more): "
+                                   "Eigen's kernels compute instead, on one thread");
+        return;
+    }
+    const int usable = std::min(k.asked, k.cores);
+    const std::string cores = std::to_string(k.cores) + (k.cores == 1 ? " core" : " cores");
+    if (k.asked > k.cores && k.granted == usable)
+        r.remark(r.threadsOption + " " + std::to_string(k.asked) + " is more than the " + cores +
+                 " this process may run on: " + threads(k.granted) + " used");
+    if (!k.refusedBy.empty())
+        r.remark(k.refusedBy + " leaves room for OpenBLAS's buffers (128 MiB for each thread and one more) of " +
+                 threads(k.granted) + ", not of " +
+                 (k.asked > k.cores ? threads(usable) + " (the " + cores + " this process may run on)"
+                                    : threads(k.asked)) +
+                 ": " + threads(k.granted) + " used");
 }
 
 // `lent` is m's matrix where the caller lends it, else nullptr.
@@ -66,11 +95,12 @@ MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest
     request.required = r.minEigenvalue ? *r.minEigenvalue : defaultRequired(v, r.onCorrelation);
     if (std::isnan(request.required))
         return refused(ExitNotComputable,
-                       "cannot be computed: the smallest variance is not above 0, so there is no default for "
-                       "--min-eigenvalue on the covariance scale");
+                       "cannot be computed: no variance is above 0, so there is no default for --min-eigenvalue on "
+                       "the covariance scale (bend with --min-eigenvalue " +
+                           shortestDecimal(suggestedRequired(v)) + ", 0.0001 of the matrix's largest magnitude)");
 
     if (r.threads > 0)
-        useThreads(r.threads);
+        remarkOnThreads(useThreads(r.threads, v.rows()), r);
     Bent bent = lent != nullptr ? bend(*lent, request) : bend(v, request);
     if (bent.outcome == Outcome::NotComputable)
         return refused(ExitNotComputable, "cannot be computed: " + bent.problem);
@@ -223,6 +253,7 @@ std::optional<std::string> checkArguments(const ArgumentSettings& a, const Argum
             return names.threads + " must be a whole number, 1 or more";
         request.threads = static_cast<int>(k);
     }
+    request.threadsOption = names.threads;
     return std::nullopt;
 }
 
@@ -291,14 +322,11 @@ std::optional<std::string> checkedMatrix(const double* values, long rows, long c
         return "no data: " + what + " has no traits";
     const long n = rows;
     const auto at = [&](long i, long j) { return values[i * rowStride + j * columnStride]; };
-    double largest = 0;
     for (long j = 0; j < n; ++j) {
         for (long i = 0; i < n; ++i) {
             const double x = at(i, j);
-            if (std::isfinite(x)) {
-                largest = std::max(largest, std::abs(x));
+            if (std::isfinite(x))
                 continue;
-            }
             const std::string where = what + ": the value " + cellName(i, j);
             if (missing != nullptr && missing(x))
                 return where + " is a missing value; every value must be given";
@@ -328,23 +356,8 @@ std::optional<std::string> checkedMatrix(const double* values, long rows, long c
     if (names != nullptr)
         if (const std::optional<std::string> problem = namesProblem(*names, what))
             return problem;
-    const double tolerance = 1e-9 * largest;
-    for (long i = 1; i < n; ++i) {
-        for (long j = 0; j < i; ++j) {
-            const double below = at(i, j);
-            const double above = at(j, i);
-            // Written so that a difference that overflows counts as too large.
-            if (!(std::abs(below - above) <= tolerance)) {
-                std::string traits;
-                if (names != nullptr)
-                    traits = " (" + shownName((*names)[static_cast<std::size_t>(i)]) + " and " +
-                             shownName((*names)[static_cast<std::size_t>(j)]) + ")";
-                return what + " is not symmetric: " + cellName(i, j) + " is " + shortestDecimal(below) + " but " +
-                       cellName(j, i) + " is " + shortestDecimal(above) + traits + "; they may differ by at most " +
-                       shortestDecimal(tolerance) + ", 1e-9 of the largest magnitude";
-            }
-        }
-    }
+    if (const std::optional<Asymmetry> a = firstAsymmetry(n, at))
+        return asymmetryText(what, *a, names != nullptr ? *names : std::vector<std::string>());
     out.names = names != nullptr ? *names : std::vector<std::string>();
     out.values.resize(n, n);
     // The lower triangle, mirrored, as the reader takes a full matrix.

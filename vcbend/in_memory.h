@@ -42,10 +42,17 @@ struct MemoryRequest {
     double tolerance = 1e-12;
     int acceleration = 0;  // weighted: Anderson acceleration's memory, 0 for none
     // The linear algebra library's threads for this run; 0 leaves them as
-    // they are (the program sets them once, from --threads).
+    // they are.
     int threads = 0;
+    // How the messages name the option of the threads.
+    std::string threadsOption = "--threads";
     // Told what a long method is doing, step by step; may be empty.
     std::function<void(const std::string&)> progress;
+    // Told, as the run starts, what it does otherwise than asked without
+    // changing its result or its status: fewer threads than asked for, the
+    // cores' number or a memory limit holding them back (as the program
+    // says it after "vcbend: "); may be empty.
+    std::function<void(const std::string&)> remark;
 };
 
 struct MemoryRun {
@@ -104,7 +111,8 @@ std::optional<std::string> checkArguments(const ArgumentSettings& a, const Argum
 // values[i * rowStride + j * columnStride], so that R's column-major and
 // numpy's row-major arrays are read where they are), checked by the
 // reader's rules: square, at least one trait, every value finite, symmetric
-// to within 1e-9 of its largest magnitude (its lower triangle used), names
+// pair by pair to 1e-9 of each pair's own scale (input/symmetry.h; its lower
+// triangle used), names
 // not empty, free of control characters and not repeated, row and column
 // names alike (row names 1 to n or 0 to n - 1, the ones R and pandas make
 // up, give way to the column names). `missing` tells a missing value (R's

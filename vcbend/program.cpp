@@ -270,7 +270,11 @@ int runChecked(int argc, const char* const* argv, platform::ClosedStreams closed
     memory.tolerance = o.tolerance;
     // Anderson's memory: 3 steps, in the middle of what pays (2 to 5).
     memory.acceleration = o.accelerate ? 3 : 0;
-    useThreads(o.threads);
+    memory.threads = o.threads;
+    memory.remark = [&progress](const std::string& line) {
+        progress.hide();
+        say(line);
+    };
     const std::string methodName = method->name;
     progress.set(methodName + " on " + std::to_string(in.matrix.values.rows()) + " traits");
     memory.progress = [&progress, &methodName](const std::string& step) { progress.set(methodName + ": " + step); };

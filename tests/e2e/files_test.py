@@ -19,6 +19,7 @@ Exit 0 when the case passes, 1 when it fails, 77 when it cannot run here
 import hashlib
 import json
 import os
+import re
 import resource
 import shutil
 import signal
@@ -936,7 +937,6 @@ def read_text(path):
 DAIRY = open(os.path.join(ROOT, "examples", "dairy.csv"), "rb").read()
 DAIRY_RECORDS = open(os.path.join(ROOT, "tests", "e2e", "cases", "vcbend-dairy-weighted", "files", "dairy-records.csv"),
                      "rb").read()
-ZERO_VARIANCE = open(os.path.join(ROOT, "tests", "e2e", "cases", "vcbend-zero-variance", "files", "m.csv"), "rb").read()
 
 
 def vcbend_files(d):
@@ -1056,7 +1056,8 @@ def vcbend_early_ends_keep_files():
     # A run that fails (status 1 or 2) leaves a previous run's result and
     # summary as they were, and makes no new file.
     for label, data, args, status in [
-        ("cannot be computed (status 2)", ZERO_VARIANCE, ["--on", "covariance"], 2),
+        # No variance above 0: no default required value on the covariance scale.
+        ("cannot be computed (status 2)", b"0,0.5\n0.5,0\n", ["--on", "covariance"], 2),
         ("a bad field (status 1)", DAIRY.replace(b"484", b"4x4", 1), [], 1),
     ]:
         d = fresh()
@@ -1514,6 +1515,163 @@ def failing_runs_and_pipes():
                 release(fifo)
             check(sorted(os.listdir(d)) == ["bad.csv", "bad.dat", "halfsib4.dat", "m.csv", "pipe", "zero.dat"],
                   f"{what}: files {sorted(os.listdir(d))}")
+
+
+REMARK_OF_A_LIMIT = re.compile(
+    rb"vcbend: the address-space limit of \d+ MiB \(ulimit -v (\d+)\) leaves (no room for OpenBLAS's buffers \(128 MiB "
+    rb"for each thread and one more\): Eigen's kernels compute instead, on one thread|room for OpenBLAS's buffers \(128 "
+    rb"MiB for each thread and one more\) of (\d+) threads?, not of (\d+) threads?( \(the \d+ cores this process may run "
+    rb"on\))?: \3 threads? used)\n")
+
+
+@file_case
+def vcbend_memory_limits():
+    # Under a limit on the address space OpenBLAS's buffers (128 MiB a
+    # thread) once left a run waiting without end: every run now ends, in
+    # seconds, with its result, on the threads the limit leaves room for or
+    # on Eigen's kernels, and says which limit held them back.
+    if SANITIZED:
+        skip("the sanitizers' shadow memory takes more address space than any of these limits")
+    d = fresh()
+    put(d, "m.csv", b"1,0.9,0.3\n0.9,1,0.9\n0.3,0.9,1\n")
+    cores = len(os.sched_getaffinity(0))
+    for megabytes, threads in [(300, 1), (600, 4), (1000, 8), (2000, 15), (4000, 32)]:
+        label = f"ulimit -v {megabytes * 1000} with --threads {threads}"
+        limit = megabytes * 1000 * 1024
+        started = time.time()
+        try:
+            r = subprocess.run(command("vcbend") + ["m.csv", "-o", "r.csv", "--threads", str(threads)], cwd=d,
+                               capture_output=True, timeout=60,
+                               preexec_fn=lambda limit=limit: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        except subprocess.TimeoutExpired:
+            check(False, f"{label}: still running after 60 s")
+            continue
+        check(r.returncode == 0, f"{label}: exit status {r.returncode}: {r.stderr!r}")
+        check(os.path.exists(os.path.join(d, "r.csv")), f"{label}: no result")
+        if os.path.exists(os.path.join(d, "r.csv")):
+            os.remove(os.path.join(d, "r.csv"))
+        check(time.time() - started < 30, f"{label}: took {time.time() - started:.0f} s")
+        said = r.stderr.split(b"method nearest")[0]
+        remark = REMARK_OF_A_LIMIT.fullmatch(said) if said else None
+        capped = re.fullmatch(rb"vcbend: --threads \d+ is more than the \d+ cores this process may run on: \d+ threads? "
+                              rb"used\n", said)
+        check(said == b"" or remark or capped, f"{label}: said {said!r}")
+        if remark:
+            check(remark.group(1) == str(megabytes * 1000).encode(), f"{label}: the limit named otherwise: {said!r}")
+        # Two buffers of 128 MiB and the library do not fit in 300 MB.
+        if megabytes == 300:
+            check(remark is not None and remark.group(3) is None, f"{label}: not on Eigen's kernels: {said!r}")
+    # Beyond the cores: capped, with a remark, and the run as on the cores.
+    r = run_args("vcbend", ["m.csv", "-o", "r.csv", "--threads", "100000"], b"", d)
+    check(r.returncode == 0, f"--threads 100000: exit status {r.returncode}: {r.stderr!r}")
+    plural = "" if cores == 1 else "s"
+    check(r.stderr.startswith(f"vcbend: --threads 100000 is more than the {cores} core{plural} this process may run "
+                              f"on: {cores} thread{plural} used\n".encode()), f"--threads 100000: said {r.stderr!r}")
+
+
+# The forms in which a refusal advises an option, each with how the advised
+# command is made from the refused one; every string literal of the sources
+# that holds one must be exercised by a case of advice_that_runs.
+ADVICE_FORMS = {
+    "bend with": re.compile(r"\(bend with ([^,)]*)"),
+    "for --method": re.compile(r"for --method ([a-z]+(?:(?:, | and )[a-z]+)*)"),
+    "--legacy reads": re.compile(r"which (--legacy) reads"),
+    "--help": re.compile(r"see '([a-z]+) --help'"),
+}
+
+
+def advice_in_sources():
+    """The advice forms the three programs' string literals hold."""
+    found = set()
+    for folder in ("vcbend", "vcbend/input", "vcbend/methods", "covtune", "partune", "run"):
+        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+            if not name.endswith(".cpp"):
+                continue
+            text = open(os.path.join(ROOT, folder, name), encoding="utf-8").read()
+            for literal in re.findall(r'"((?:[^"\\\n]|\\.)*)"', text):
+                for form, pattern in (("bend with", "(bend with "), ("for --method", "for --method"),
+                                      ("--legacy reads", "--legacy reads"), ("--help", " --help'")):
+                    if pattern in literal:
+                        found.add(form)
+                if re.search(r"\b(use|try|give|add|with) --[a-z]", literal) and "(bend with " not in literal:
+                    found.add("unknown: " + literal)
+    return found
+
+
+def advised(args, message):
+    """The command lines a refusal's message advises, made from the refused
+    one, and the form of its advice."""
+    for form, pattern in ADVICE_FORMS.items():
+        m = pattern.search(message)
+        if not m:
+            continue
+        if form == "bend with":
+            tokens, out = m.group(1).split(), list(args)
+            for k, token in enumerate(tokens):
+                if not token.startswith("--"):
+                    continue
+                value = tokens[k + 1:k + 2] if k + 1 < len(tokens) and not tokens[k + 1].startswith("--") else []
+                if token in out:
+                    at = out.index(token)
+                    out[at:at + 1 + len(value)] = [token] + value
+                else:
+                    out = [token] + value + out
+            return form, [out]
+        if form == "for --method":
+            methods = re.split(r", | and ", m.group(1))
+            without = [a for k, a in enumerate(args) if a != "--method" and (k == 0 or args[k - 1] != "--method")]
+            return form, [["--method", method] + without for method in methods]
+        if form == "--legacy reads":
+            return form, [["--legacy"] + list(args)]
+        return form, [["--help"]]
+    return None, []
+
+
+@file_case
+def advice_that_runs():
+    # Every refusal that advises an option is run, then the command it
+    # advises, which must run on to a result (status 0 or 3), not to the
+    # same refusal or another advice.
+    d = fresh()
+    put(d, "halfsib.csv", b"3,0,0\n0,0,0\n0,0,1\n")  # a half-sib estimate of 0
+    put(d, "negative.csv", b"0,0\n0,-2\n")  # no variance above 0
+    put(d, "zeros.csv", b"0,0\n0,0\n")
+    put(d, "m.csv", b"1,0.9,0.3\n0.9,1,0.9\n0.3,0.9,1\n")
+    put(d, "w.csv", b"10,10,10\n10,10,10\n10,10,10\n")
+    shutil.copy(os.path.join(ROOT, "examples", "covtune-gro.dat"), d)
+    cases = [
+        ("vcbend", ["halfsib.csv"], 2),
+        ("vcbend", ["negative.csv"], 2),
+        ("vcbend", ["--on", "covariance", "negative.csv"], 2),
+        ("vcbend", ["zeros.csv"], 2),
+        ("vcbend", ["--on", "covariance", "--method", "clip", "zeros.csv"], 2),
+        ("vcbend", ["--method", "clip", "--weights", "w.csv", "m.csv"], 1),
+        ("vcbend", ["--method", "clip", "--reference", "identity", "m.csv"], 1),
+        ("vcbend", ["--method", "clip", "--max-iterations", "50", "m.csv"], 1),
+        ("vcbend", ["--method", "reference", "--tolerance", "1e-9", "m.csv"], 1),
+        ("vcbend", ["--method", "nearest", "--accelerate", "m.csv"], 1),
+        ("vcbend", ["covtune-gro.dat"], 1),
+        ("vcbend", ["--frobnicate", "m.csv"], 1),
+        ("covtune", ["--frobnicate"], 1),
+        ("partune", ["--frobnicate"], 1),
+    ]
+    exercised = set()
+    for name, args, status in cases:
+        label = " ".join([name] + args)
+        r = run_args(name, args, b"", d)
+        message = r.stderr.decode(errors="replace")
+        check(r.returncode == status, f"{label}: exit status {r.returncode}, expected {status}: {message!r}")
+        form, commands = advised(args, message)
+        check(form is not None, f"{label}: no advice in {message!r}")
+        exercised.add(form)
+        for advice in commands:
+            again = run_args(name, advice, b"", d)
+            said = again.stderr.decode(errors="replace")
+            check(again.returncode in (0, 3), f"{label}: advised '{' '.join([name] + advice)}' ended with status "
+                  f"{again.returncode}: {said!r}")
+            check(advised(advice, said)[0] is None, f"{label}: advised '{' '.join(advice)}' advises again: {said!r}")
+    in_sources = advice_in_sources()
+    check(in_sources <= exercised, f"advice in the sources without a case here: {sorted(in_sources - exercised)}")
 
 
 def listed_cases():

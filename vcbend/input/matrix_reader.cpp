@@ -35,9 +35,9 @@
 //   way to the row of names.
 // - Shape: the first row of values decides it. One value: a lower triangle,
 //   row i holding i values, as many rows as traits. n values: a full matrix
-//   of n rows, which must be symmetric to within 1e-9 of its largest
-//   magnitude; its lower triangle is used. A single value is a matrix of
-//   one trait, full and lower triangle at once.
+//   of n rows, whose two triangles may differ pair by pair by 1e-9 of the
+//   pair's own scale (symmetry.h); its lower triangle is used. A single
+//   value is a matrix of one trait, full and lower triangle at once.
 #include "vcbend/input/matrix_reader.h"
 
 #include <algorithm>
@@ -50,6 +50,7 @@
 #include "vcbend/input/decimal_mark.h"
 #include "vcbend/input/delimited_lines.h"
 #include "vcbend/input/number_text.h"
+#include "vcbend/input/symmetry.h"
 
 namespace vcbend {
 
@@ -78,17 +79,6 @@ std::string shownField(std::string_view text)
 std::string count(std::size_t k, const char* one, const char* many)
 {
     return std::to_string(k) + " " + (k == 1 ? one : many);
-}
-
-// "(2, 1)" for row 1, column 0.
-std::string cell(std::size_t i, std::size_t j)
-{
-    std::string text(1, '(');
-    text += std::to_string(i + 1);
-    text += ", ";
-    text += std::to_string(j + 1);
-    text += ')';
-    return text;
 }
 
 // Names go into the summary on the terminal and into every output: a
@@ -441,29 +431,12 @@ Eigen::MatrixXd MatrixText::matrix(const std::vector<std::string>& traitNames)
     const Eigen::Index order = static_cast<Eigen::Index>(n);
     // Row i, column j of the file is values(j, i).
     if (!lower) {
-        double largest = 0;
-        for (Eigen::Index j = 0; j < order; ++j)
-            for (Eigen::Index i = 0; i < order; ++i)
-                largest = std::max(largest, std::abs(values(i, j)));
-        const double tolerance = 1e-9 * largest;
-        for (std::size_t i = 1; i < n; ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                const double below = values(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(i));
-                const double above = values(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
-                // Written so that a difference that overflows counts as too large.
-                if (!(std::abs(below - above) <= tolerance)) {
-                    const std::string pair = cell(i, j);
-                    const std::string mirror = cell(j, i);
-                    std::string traits;
-                    if (!traitNames.empty())
-                        traits = " (" + shownField(traitNames[i]) + " and " + shownField(traitNames[j]) + ")";
-                    fail(lines[firstBody + i].number,
-                         "the matrix is not symmetric: " + pair + " is " + shortestDecimal(below) + " but " + mirror +
-                             " is " + shortestDecimal(above) + traits + "; they may differ by at most " +
-                             shortestDecimal(tolerance) + ", 1e-9 of the largest magnitude");
-                }
-            }
-        }
+        const auto at = [this](long i, long j) {
+            return values(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(i));
+        };
+        if (const std::optional<Asymmetry> a = firstAsymmetry(static_cast<long>(order), at))
+            fail(lines[firstBody + static_cast<std::size_t>(a->row)].number,
+                 asymmetryText("the matrix", *a, traitNames));
     }
     // The lower triangle of the file, mirrored.
     for (Eigen::Index j = 0; j < order; ++j)

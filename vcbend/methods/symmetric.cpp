@@ -6,14 +6,22 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #if VCBEND_OPENBLAS
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace vcbend {
@@ -77,18 +85,177 @@ constexpr int ownSymbolsFirst()
 #endif
 }
 
-std::optional<OpenBlas> openOpenBlas()
+// OpenBLAS maps one buffer of this size for every thread it is set to, and
+// one more for the caller at its first kernel (BUFFER_SIZE of its x86-64 and
+// arm64 builds; the other targets' are smaller), keeping each once mapped.
+// When a limit refuses the mapping it tries again without end, so vcbend
+// makes sure of the room before it asks for them.
+constexpr std::size_t BufferBytes = std::size_t(128) << 20;
+constexpr std::size_t MiB = std::size_t(1) << 20;
+
+// Whether mappings of these sizes can be made now, as OpenBLAS maps its
+// buffers (private, anonymous, writable, each its own): made and unmade at
+// once, never touched. A limit on the address space or the data segment,
+// or the system's own refusal to commit, refuses them as it would refuse
+// OpenBLAS's.
+bool roomFor(const std::vector<std::size_t>& sizes)
 {
-    // It sizes its buffers, as it is opened, for the threads its variables
-    // (and the OpenMP runtime's, which it loads) name, and else for every
-    // core, which under a limit on the address space never returns: one
-    // unless the user's environment says otherwise, more when --threads
-    // asks (openblas_set_num_threads adds buffers as it needs them).
-    setenv("OPENBLAS_NUM_THREADS", "1", 0);
-    setenv("OMP_NUM_THREADS", "1", 0);
-    void* library = dlopen(VCBEND_OPENBLAS_LIBRARY, RTLD_NOW | RTLD_LOCAL | ownSymbolsFirst());
+    std::vector<std::pair<void*, std::size_t>> made;
+    made.reserve(sizes.size());
+    bool fits = true;
+    for (std::size_t bytes : sizes) {
+        if (bytes == 0)
+            continue;
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            fits = false;
+            break;
+        }
+        made.emplace_back(p, bytes);
+    }
+    for (const auto& [p, bytes] : made)
+        munmap(p, bytes);
+    return fits;
+}
+
+// What a run needs besides the buffers: a few matrices of its order (the
+// methods hold up to four), and an allowance for what a start takes.
+void addRun(std::vector<std::size_t>& sizes, Eigen::Index order, std::size_t allowance)
+{
+    const std::size_t matrix = sizeof(double) * static_cast<std::size_t>(order) * static_cast<std::size_t>(order);
+    constexpr int Copies = 4;
+    for (int k = 0; k < Copies; ++k)
+        sizes.push_back(matrix);
+    sizes.push_back(allowance);
+}
+
+// The stack of one more thread of the OpenMP runtime: OMP_STACKSIZE where
+// set (kilobytes, or a number with B, K, M or G), else the soft stack limit
+// that threads take by default (8 MiB where there is none).
+std::size_t threadStackBytes()
+{
+    if (const char* given = getenv("OMP_STACKSIZE")) {
+        char* end = nullptr;
+        const double size = std::strtod(given, &end);
+        std::size_t unit = 1024;
+        if (end != nullptr && (*end == 'b' || *end == 'B'))
+            unit = 1;
+        else if (end != nullptr && (*end == 'm' || *end == 'M'))
+            unit = MiB;
+        else if (end != nullptr && (*end == 'g' || *end == 'G'))
+            unit = MiB << 10;
+        if (size > 0 && size < 1e15)
+            return static_cast<std::size_t>(size * static_cast<double>(unit)) + MiB;
+    }
+    rlimit stack{};
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0)
+        return static_cast<std::size_t>(stack.rlim_cur) + MiB;
+    return 9 * MiB;
+}
+
+std::string mebibytes(rlim_t bytes) { return std::to_string((bytes + MiB / 2) / MiB) + " MiB"; }
+
+// The limit that refused the room, as a message names it: the smaller of
+// the address-space and the data limits where they are set, else the
+// system's own refusal.
+std::string refusingLimit()
+{
+    rlimit as{};
+    rlimit data{};
+    const bool asSet = getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
+    const bool dataSet = getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
+    if (asSet && (!dataSet || as.rlim_cur <= data.rlim_cur))
+        return "the address-space limit of " + mebibytes(as.rlim_cur) + " (ulimit -v " +
+               std::to_string(as.rlim_cur / 1024) + ")";
+    if (dataSet)
+        return "the data-segment limit of " + mebibytes(data.rlim_cur) + " (ulimit -d " +
+               std::to_string(data.rlim_cur / 1024) + ")";
+    return "the memory the system grants";
+}
+
+// An environment variable set while the scope lasts, then put back as the
+// host had it (or removed again).
+class HeldVariable {
+public:
+    HeldVariable(const char* name, const char* value) : name(name)
+    {
+        if (const char* was = getenv(name))
+            before = was;
+        setenv(name, value, 1);
+    }
+    HeldVariable(const HeldVariable&) = delete;
+    HeldVariable& operator=(const HeldVariable&) = delete;
+    ~HeldVariable()
+    {
+        if (before)
+            setenv(name, before->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> before;
+};
+
+// One small product on the threads set: OpenBLAS maps the caller's buffer
+// at its first kernel and the OpenMP runtime starts its threads at the first
+// parallel one; both happen here, while the room is known to be there, not
+// later in the run, where a refused mapping would never return.
+void warmUp(const OpenBlas& o)
+{
+    const int n = 128;
+    std::vector<double> a(static_cast<std::size_t>(n) * n, 1.0);
+    std::vector<double> c(static_cast<std::size_t>(n) * n, 0.0);
+    const char no = 'N';
+    const double one = 1.0;
+    const double zero = 0.0;
+    o.dgemm(&no, &no, &n, &n, &n, &one, a.data(), &n, a.data(), &n, &zero, c.data(), &n, 1, 1);
+}
+
+struct OpenedBlas {
+    std::optional<OpenBlas> blas;
+    // Where the room for its buffers was not there: the limit that refused
+    // it; empty otherwise.
+    std::string refusedBy;
+};
+
+OpenedBlas openOpenBlas(Eigen::Index order)
+{
+    OpenedBlas opened;
+    // The library itself and what it loads (the OpenMP and Fortran
+    // runtimes) besides its file.
+    struct stat file{};
+    const std::size_t code =
+        (stat(VCBEND_OPENBLAS_LIBRARY, &file) == 0 ? static_cast<std::size_t>(file.st_size) : 64 * MiB) + 32 * MiB;
+    // One thread's buffer, mapped as it is opened, and the caller's.
+    std::vector<std::size_t> sizes = {BufferBytes, BufferBytes};
+    addRun(sizes, order, code);
+    if (!roomFor(sizes)) {
+        opened.refusedBy = refusingLimit();
+        return opened;
+    }
+    // It maps its buffers, as it is opened, for the threads the OpenMP
+    // runtime's variables name (its own, in a build without OpenMP), and
+    // else for every core: one is asked for, the host's environment held
+    // only while it opens, so that a process the host starts later sees what
+    // it would have seen. An OpenMP runtime already in the process has read
+    // its variables before: its count for this thread is set to the one
+    // OpenBLAS then sets itself.
+    if (void* runtime = dlopen("libgomp.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        using SetThreads = void (*)(int);
+        if (auto set = reinterpret_cast<SetThreads>(dlsym(runtime, "omp_set_num_threads")))
+            set(1);
+        dlclose(runtime);
+    }
+    void* library = nullptr;
+    {
+        const HeldVariable openblas("OPENBLAS_NUM_THREADS", "1");
+        const HeldVariable openmp("OMP_NUM_THREADS", "1");
+        library = dlopen(VCBEND_OPENBLAS_LIBRARY, RTLD_NOW | RTLD_LOCAL | ownSymbolsFirst());
+    }
     if (library == nullptr)
-        return std::nullopt;
+        return opened;
     OpenBlas o;
     if (!found(library, "dsyevd_", o.dsyevd) ||
         !found(library, "dsterf_", o.dsterf) ||
@@ -97,19 +264,28 @@ std::optional<OpenBlas> openOpenBlas()
         !found(library, "dormtr_", o.dormtr) || !found(library, "dsymm_", o.dsymm) ||
         !found(library, "dsyrk_", o.dsyrk) ||
         !found(library, "openblas_set_num_threads", o.setNumThreads))
-        return std::nullopt;
-    // OpenBLAS starts with a thread for every core; vcbend uses one unless
-    // asked for more, so that runs side by side do not fight over the cores.
+        return opened;
+    // One thread unless a run asks for more, so that runs side by side do
+    // not fight over the cores.
     o.setNumThreads(1);
-    return o;
+    warmUp(o);
+    opened.blas = o;
+    return opened;
 }
 
-// The library, opened once; nothing where it cannot be, and Eigen's kernels
+// The library, opened once, at the first call (the first run's order sizes
+// the room it must leave); nothing where it cannot be, and Eigen's kernels
 // then serve.
+const OpenedBlas& openedBlas(Eigen::Index order = 0)
+{
+    static const OpenedBlas library = openOpenBlas(order);
+    return library;
+}
+
 const OpenBlas* openBlas()
 {
-    static const std::optional<OpenBlas> library = openOpenBlas();
-    return library ? &*library : nullptr;
+    const OpenedBlas& opened = openedBlas();
+    return opened.blas ? &*opened.blas : nullptr;
 }
 
 // dsyevd on `work`, which it overwrites (with the eigenvectors for 'V'):
@@ -183,12 +359,55 @@ bool haveLapack()
 #endif
 }
 
-void useThreads([[maybe_unused]] int threads)
+int machineCores()
 {
-#if VCBEND_OPENBLAS
-    if (const OpenBlas* blas = openBlas())
-        blas->setNumThreads(std::max(1, threads));
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
 #endif
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+KernelThreads useThreads(int threads, Eigen::Index order)
+{
+    KernelThreads k;
+    k.asked = std::max(1, threads);
+    k.cores = machineCores();
+    const int wanted = std::min(k.asked, k.cores);
+#if VCBEND_OPENBLAS
+    const OpenedBlas& opened = openedBlas(order);
+    k.refusedBy = opened.refusedBy;
+    if (!opened.blas)
+        return k;
+    k.lapack = true;
+    // Each thread beyond the first needs its buffer and its stack, and the
+    // run its matrices besides: as many as there is room for.
+    const std::size_t stack = threadStackBytes();
+    int granted = wanted;
+    for (; granted > 1; --granted) {
+        std::vector<std::size_t> sizes;
+        for (int t = 1; t < granted; ++t) {
+            sizes.push_back(BufferBytes);
+            sizes.push_back(stack);
+        }
+        addRun(sizes, order, 16 * MiB);
+        if (roomFor(sizes))
+            break;
+    }
+    if (granted < wanted)
+        k.refusedBy = refusingLimit();
+    opened.blas->setNumThreads(granted);
+    if (granted > 1)
+        warmUp(*opened.blas);
+    k.granted = granted;
+#else
+    (void)order;
+    (void)wanted;
+#endif
+    return k;
 }
 
 bool decomposeSymmetric(const Eigen::MatrixXd& a, SymmetricEigen& out, bool withVectors, Kernels kernels)

@@ -5,6 +5,8 @@
 // are instantiated in this one file only. Both read the lower triangle.
 #pragma once
 
+#include <string>
+
 #include <Eigen/Core>
 
 namespace vcbend {
@@ -16,9 +18,27 @@ enum class Kernels { Best, Eigen };
 // Whether the build has LAPACK from OpenBLAS (Kernels::Best is then it).
 bool haveLapack();
 
-// The number of threads OpenBLAS's kernels may use (1 unless set); nothing
-// where the build has no OpenBLAS.
-void useThreads(int threads);
+// What the kernels were given for a run.
+struct KernelThreads {
+    int asked = 1;  // the threads asked for
+    int cores = 1;  // the machine's cores this process may run on
+    // The threads the kernels use: those asked for, at most the cores, and no
+    // more than the process's memory limits leave buffers for.
+    int granted = 1;
+    bool lapack = false;  // OpenBLAS's LAPACK computes (else Eigen's kernels)
+    // The limit that held the threads back, or kept OpenBLAS closed, as a
+    // message names it ("the address-space limit of 293 MiB (ulimit -v
+    // 300000)"); empty where none did.
+    std::string refusedBy;
+};
+
+// The threads OpenBLAS's kernels use for a run on a matrix of this order
+// (1 unless asked for more), opening the library at the first call. Its
+// buffers (128 MiB a thread) are asked for only where the room is there for
+// them and for a few copies of the matrix: a limit that would refuse them
+// gives fewer threads, or none of OpenBLAS's, and Eigen's kernels compute.
+// Where the build has no OpenBLAS, Eigen computes on one thread.
+KernelThreads useThreads(int threads, Eigen::Index order = 0);
 
 struct SymmetricEigen {
     Eigen::VectorXd values;   // ascending

@@ -41,12 +41,14 @@ py::array toArray(Eigen::MatrixXd&& m)
     return py::array_t<double>({n, static_cast<py::ssize_t>(held->cols())}, {step, n * step}, held->data(), owner);
 }
 
-py::tuple failed(int status, const std::string& message)
+py::tuple failed(int status, const std::string& message, const std::vector<std::string>& remarks = {})
 {
-    return py::make_tuple(status, message, py::none(), py::none());
+    return py::make_tuple(status, message, py::none(), py::none(), remarks);
 }
 
-// (status, message, bent matrix or None, the summary as JSON or None).
+// (status, message, bent matrix or None, the summary as JSON or None, the
+// remarks: what the run did otherwise than asked without changing its
+// result).
 py::tuple bend(const Array& x, const Names& rows, const Names& columns, std::optional<Array> reference,
                const Names& referenceRows, const Names& referenceColumns, std::optional<Array> weights,
                const Names& weightRows, const Names& weightColumns, const std::string& method, const std::string& on,
@@ -86,14 +88,17 @@ py::tuple bend(const Array& x, const Names& rows, const Names& columns, std::opt
         request.weights = std::move(side);
     }
     vcbend::MemoryRun run;
+    // Collected while the interpreter is released, warned of after.
+    std::vector<std::string> remarks;
+    request.remark = [&remarks](const std::string& line) { remarks.push_back(line); };
     {
         py::gil_scoped_release unlocked;
         run = vcbend::bendInMemory(m, std::move(request));
     }
     if (run.status == 1 || run.status == 2)
-        return failed(run.status, run.message);
+        return failed(run.status, run.message, remarks);
     const std::string summary = vcbend::summaryJson(run.summary, m.names);
-    return py::make_tuple(run.status, run.message, toArray(std::move(run.matrix)), summary);
+    return py::make_tuple(run.status, run.message, toArray(std::move(run.matrix)), summary, remarks);
 }
 
 std::vector<std::string> methods()

@@ -245,6 +245,33 @@ def test_a_matrix_not_symmetric_refused_as_the_program_refuses_it(tmp_path):
     assert err.strip().endswith(": " + str(caught.value))
 
 
+@pytest.mark.parametrize("text, says", [
+    # Milk's variance in grams hides no typo between fat and protein.
+    (",milk,fat,protein\nmilk,4.225e11,4290000,11115000\nfat,4290000,484,356.4\nprotein,11115000,35.64,324\n",
+     "(3, 2) is 35.64 but (2, 3) is 356.4 ('protein' and 'fat')"),
+    # Nor a huge first variance a sign flipped between the other two.
+    ("1e16,0,0\n0,1,0.9\n0,-0.9,1\n", "(3, 2) is -0.9 but (2, 3) is 0.9 (traits 3 and 2)"),
+])
+def test_each_pair_is_judged_on_its_own_scale(tmp_path, text, says):
+    path = tmp_path / "m.csv"
+    path.write_text(text)
+    status, _, _, err = run_program(path)
+    assert status == 1
+    lines = text.splitlines()
+    named = lines[0].startswith(",")
+    rows = [line.split(",")[1:] if named else line.split(",") for line in (lines[1:] if named else lines)]
+    values = numpy.array([[float(v) for v in row] for row in rows])
+    with pytest.raises(vcbend.InputError) as caught:
+        if named:
+            pandas = pytest.importorskip("pandas")
+            names = lines[0].split(",")[1:]
+            vcbend.bend(pandas.DataFrame(values, index=names, columns=names))
+        else:
+            vcbend.bend(values)
+    assert says in str(caught.value)
+    assert err.strip().endswith(": " + str(caught.value))
+
+
 _, DAIRY_VALUES = dairy()
 NAN = DAIRY_VALUES.copy()
 NAN[2, 1] = NAN[1, 2] = numpy.nan
@@ -348,3 +375,43 @@ def test_two_thousand_traits_in_memory():
         assert numpy.linalg.eigvalsh(bent)[0] >= 1e-4 * (1 - 1e-8)
         # The correlation scale keeps every variance, bit for bit.
         assert numpy.array_equal(numpy.diag(bent), numpy.diag(c))
+
+
+CHILD = """
+import subprocess, sys, warnings
+import numpy, vcbend
+m = numpy.array([[1, 0.9, 0.3], [0.9, 1, 0.9], [0.3, 0.9, 1]])
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    bent, result = vcbend.bend(m, threads=int(sys.argv[1]))
+print(result.status)
+for w in caught:
+    print(w.category.__name__ + ": " + str(w.message))
+names = [line.split("=")[0] for line in subprocess.run(["env"], capture_output=True, text=True).stdout.splitlines()]
+print("environment " + " ".join(sorted(n for n in names if n.endswith("_NUM_THREADS"))))
+"""
+
+
+@pytest.mark.parametrize("megabytes, threads", [(4000, 32), (1000, 8)])
+def test_a_memory_limit_never_leaves_a_bend_waiting(megabytes, threads):
+    # OpenBLAS's buffers (128 MiB a thread) under an address-space limit
+    # once left the bend waiting without end: it ends, on the threads the
+    # limit and the cores leave, each held-back thread said as a
+    # ThreadsWarning; and a process started after it sees the environment
+    # the session had (OMP_NUM_THREADS unset, OPENBLAS_NUM_THREADS as given).
+    import resource
+    import sys
+
+    environment = {k: v for k, v in os.environ.items() if k != "OMP_NUM_THREADS"}
+    environment["OPENBLAS_NUM_THREADS"] = "1"
+    limit = megabytes * 1000 * 1024
+    done = subprocess.run([sys.executable, "-c", CHILD, str(threads)], capture_output=True, text=True, timeout=120,
+                          env=environment, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "0"
+    assert lines[-1] == "environment OPENBLAS_NUM_THREADS"
+    for said in lines[1:-1]:
+        assert said.startswith("ThreadsWarning: "), said
+        assert ("is more than the" in said and "cores this process may run on" in said) or \
+            said.startswith(f"ThreadsWarning: the address-space limit of {round(limit / 2**20)} MiB"), said

@@ -34,6 +34,7 @@ __all__ = [
     "InputError",
     "NotComputableError",
     "NotReachedWarning",
+    "ThreadsWarning",
 ]
 
 
@@ -62,6 +63,13 @@ class NotComputableError(VcbendError):
 class NotReachedWarning(UserWarning):
     """The required smallest eigenvalue was not reached; the method's best
     matrix is given back (the program's status 3)."""
+
+
+class ThreadsWarning(UserWarning):
+    """The run used fewer threads than asked for (the machine's cores, or a
+    memory limit that leaves no room for more of OpenBLAS's buffers), or
+    Eigen's kernels instead of OpenBLAS's; the result is computed and proved
+    as any other."""
 
 
 def methods() -> list:
@@ -144,13 +152,14 @@ def bend(
 
     x: a square symmetric 2-D numpy array, or a pandas DataFrame whose index
         and columns name the traits alike (a default RangeIndex gives way to
-        the columns). Symmetric to within 1e-9 of the largest magnitude; the
-        lower triangle is used.
+        the columns). Symmetric pair by pair: (i, j) and (j, i) may differ by
+        1e-9 of the larger of the two and of the root of the product of the
+        variances of traits i and j; the lower triangle is used.
     method: one of :func:`methods` (the default is its first).
     on: "correlation" (the variances kept) or "covariance".
     min_eigenvalue: the required smallest eigenvalue; None for the
-        program's default (1e-4, or 1e-4 times the mean variance on the
-        covariance scale).
+        program's default (1e-4, or 1e-4 times the smallest variance above 0
+        on the covariance scale).
     reference: for method "reference": "diagonal" (the default), "identity"
         or a matrix of the same order and names.
     weights: for method "weighted": counts (or precisions) per element, a
@@ -161,7 +170,10 @@ def bend(
     accelerate: for method "weighted": Anderson acceleration of its
         iterations (the program's ``--accelerate``).
     threads: the threads of the linear algebra library (OpenBLAS) for the
-        decompositions; None for 1, as the program.
+        decompositions; None for 1, as the program. More than the machine's
+        cores, or more than a memory limit of the process leaves room for
+        (128 MiB of OpenBLAS's buffers a thread), give fewer threads, or
+        Eigen's kernels, with a :class:`ThreadsWarning`.
 
     Returns the bent matrix, of the kind given (a DataFrame keeps its
     labels), and a :class:`BendResult`. Warns :class:`NotReachedWarning`
@@ -188,7 +200,7 @@ def bend(
                         ("min_eigenvalue", min_eigenvalue), ("threads", threads)):
         if value is not None and (isinstance(value, (bool, str)) or not numpy.isscalar(value)):
             raise InputError(f"{name} must be a number, not {value!r}")
-    status, message, bent, summary = _vcbend.bend(
+    status, message, bent, summary, remarks = _vcbend.bend(
         values, rows, columns,
         reference_values, reference_rows, reference_columns,
         weight_values, weight_rows, weight_columns,
@@ -202,6 +214,8 @@ def bend(
         bool(accelerate),
         None if threads is None else float(threads),
     )
+    for remark in remarks:
+        warnings.warn(remark, ThreadsWarning, stacklevel=2)
     if status == 1:
         raise InputError(message)
     if status == 2:

@@ -110,18 +110,34 @@ TEST(CheckedMatrix, TakesTheLowerTriangleWithinTheReadersTolerance)
 
 TEST(CheckedMatrix, RefusesWhatTheReaderRefuses)
 {
-    // The same matrix as a file gives the reader's message after the line.
-    const std::string file = ",a,b\na,1,0.5\nb,0.6,1\n";
-    std::string readerMessage;
-    try {
-        readMatrix(file, "m.csv");
-    } catch (const InputError& e) {
-        readerMessage = e.what();
-    }
+    // The same matrix as a file gives the reader's message after the line,
+    // each pair judged on its own scale (a milk variance in grams hides no
+    // typo between fat and protein, nor a huge first variance a sign).
+    const struct {
+        const char* file;
+        long n;
+        std::vector<double> columnMajor;
+        std::vector<std::string> names;
+    } asymmetric[] = {
+        {",a,b\na,1,0.5\nb,0.6,1\n", 2, {1, 0.6, 0.5, 1}, {"a", "b"}},
+        {",milk,fat,protein\nmilk,4.225e11,4290000,11115000\nfat,4290000,484,356.4\nprotein,11115000,35.64,324\n",
+         3,
+         {4.225e11, 4290000, 11115000, 4290000, 484, 35.64, 11115000, 356.4, 324},
+         {"milk", "fat", "protein"}},
+        {"1e16,0,0\n0,1,0.9\n0,-0.9,1\n", 3, {1e16, 0, 0, 0, 1, -0.9, 0, 0.9, 1}, {}},
+    };
     std::optional<std::string> problem;
-    checked({1, 0.6, 0.5, 1}, 2, problem, {"a", "b"}, {"a", "b"});
-    ASSERT_TRUE(problem);
-    EXPECT_EQ(readerMessage, "'m.csv', line 3: " + *problem);
+    for (const auto& a : asymmetric) {
+        std::string readerMessage;
+        try {
+            readMatrix(a.file, "m.csv");
+        } catch (const InputError& e) {
+            readerMessage = e.what();
+        }
+        checked(a.columnMajor, a.n, problem, a.names, a.names);
+        ASSERT_TRUE(problem) << a.file;
+        EXPECT_EQ(readerMessage, "'m.csv', line " + std::to_string(a.n + (a.names.empty() ? 0 : 1)) + ": " + *problem);
+    }
 
     const struct {
         std::vector<double> values;

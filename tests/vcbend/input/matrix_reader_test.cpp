@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -328,29 +329,97 @@ TEST(MatrixReader, ErrorCarriesItsLineAndNamesStandardInput)
     }
 }
 
-// A full matrix may differ from its transpose by rounding (1e-9 of its
-// largest magnitude); beyond that the first pair in row order is named,
-// and the lower triangle is what is kept.
-TEST(MatrixReader, SymmetryWithinToleranceKeepsTheLowerTriangle)
+// A full matrix may differ from its transpose by rounding, each pair by 1e-9
+// of its own scale: the larger of its two values and of the root of the
+// product of the two variances it joins. Beyond that the first pair in row
+// order is named, with both traits and both values; within it the lower
+// triangle is what is kept.
+TEST(MatrixReader, SymmetryIsJudgedPairByPairOnEachPairsOwnScale)
 {
-    // Largest magnitude 1000: the pair may differ by 1e-6.
-    const NamedMatrix m = readMatrix("1000,0.5000009\n0.5,2\n", "m");
+    // Variances 1e6 and 1: the pair's scale is 1000, so it may differ by 1e-6.
+    const NamedMatrix m = readMatrix("1e6,0.5000009\n0.5,1\n", "m");
     EXPECT_EQ(m.values(0, 1), 0.5);
     EXPECT_EQ(m.values(1, 0), 0.5);
-    EXPECT_EQ(errorOf("1000,0.5000011\n0.5,2\n"),
-              "'m.csv', line 2: the matrix is not symmetric: (2, 1) is 0.5 but (1, 2) is 0.5000011; they may differ by "
-              "at most 1.0000000000000002e-06, 1e-9 of the largest magnitude");
-    // Two pairs off: (3, 1) comes before (3, 2), and after the pairs of row 2.
-    EXPECT_EQ(errorOf(",milk,fat,protein\nmilk,4,1.5,0.6\nfat,1.5,2.25,0.4\nprotein,0.5,0.3,1\n"),
-              "'m.csv', line 4: the matrix is not symmetric: (3, 1) is 0.5 but (1, 3) is 0.6 ('protein' and 'milk'); "
-              "they may differ by at most 4e-09, 1e-9 of the largest magnitude");
-    // Values near the top of the range: their difference overflows.
-    EXPECT_EQ(errorOf("1,1.7e308\n-1.7e308,1\n"),
-              "'m.csv', line 2: the matrix is not symmetric: (2, 1) is -1.7e+308 but (1, 2) is 1.7e+308; they may "
-              "differ by at most 1.7e+299, 1e-9 of the largest magnitude");
-    // An all-zero matrix is symmetric; a zero tolerance allows no difference.
+    const std::string tail = ", 1e-9 of the larger of the two and of the root of the product of the two traits' "
+                             "variances";
+    const struct {
+        const char* text;
+        std::string error;
+    } refused[] = {
+        {"1e6,0.5000011\n0.5,1\n",
+         "'m.csv', line 2: the matrix is not symmetric: (2, 1) is 0.5 but (1, 2) is 0.5000011 (traits 2 and 1); they "
+         "may differ by at most 1.0000000000000002e-06" + tail},
+        // Milk in grams beside fat and protein in kilograms: milk's variance
+        // of 4.2e11 allows the fat-protein pair no more than its own 396 does
+        // (a tenfold typo, 356.4 typed 35.64, is not rounding).
+        {",milk,fat,protein\nmilk,4.225e11,4290000,11115000\nfat,4290000,484,356.4\n"
+         "protein,11115000,35.64,324\n",
+         "'m.csv', line 4: the matrix is not symmetric: (3, 2) is 35.64 but (2, 3) is 356.4 ('protein' and 'fat'); "
+         "they may differ by at most 3.96e-07" + tail},
+        // A huge first variance hides no sign flipped between traits 2 and 3.
+        {"1e16,0,0\n0,1,0.9\n0,-0.9,1\n",
+         "'m.csv', line 3: the matrix is not symmetric: (3, 2) is -0.9 but (2, 3) is 0.9 (traits 3 and 2); they may "
+         "differ by at most 1e-09" + tail},
+        // Two pairs off: (3, 1) comes before (3, 2), and after the pairs of row 2.
+        {",milk,fat,protein\nmilk,4,1.5,0.6\nfat,1.5,2.25,0.4\nprotein,0.5,0.3,1\n",
+         "'m.csv', line 4: the matrix is not symmetric: (3, 1) is 0.5 but (1, 3) is 0.6 ('protein' and 'milk'); "
+         "they may differ by at most 2e-09" + tail},
+        // Values near the top of the range: their difference overflows.
+        {"1,1.7e308\n-1.7e308,1\n",
+         "'m.csv', line 2: the matrix is not symmetric: (2, 1) is -1.7e+308 but (1, 2) is 1.7e+308 (traits 2 and "
+         "1); they may differ by at most 1.7e+299" + tail},
+        // Variances of 0 lend a pair no room: it is held to its own values.
+        {"0,1e-300\n0,0\n",
+         "'m.csv', line 2: the matrix is not symmetric: (2, 1) is 0 but (1, 2) is 1e-300 (traits 2 and 1); they may "
+         "differ by at most 1e-309" + tail},
+        // Negative variances (a half-sib estimate) have their size: 4 and 1 allow 2e-9.
+        {"-4,1.000000003\n1,-1\n",
+         "'m.csv', line 2: the matrix is not symmetric: (2, 1) is 1 but (1, 2) is 1.000000003 (traits 2 and 1); they "
+         "may differ by at most 2e-09" + tail},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(errorOf(c.text), c.error) << c.text;
+    EXPECT_EQ(readMatrix("-4,1.0000000015\n1,-1\n", "m").values(0, 1), 1.0);
     EXPECT_EQ(readMatrix("0,0\n0,0\n", "m").values, Eigen::MatrixXd::Zero(2, 2));
-    EXPECT_NE(errorOf("0,1e-300\n0,0\n"), "");
+}
+
+std::string csvOf(const Eigen::MatrixXd& m)
+{
+    std::string text;
+    for (Eigen::Index i = 0; i < m.rows(); ++i)
+        for (Eigen::Index j = 0; j < m.cols(); ++j)
+            text += shortestDecimal(m(i, j)) + (j + 1 < m.cols() ? "," : "\n");
+    return text;
+}
+
+// The test does not depend on the units: trait 1 scaled by any power of two
+// (its variance by the square, its covariances alike) leaves each pair
+// inside or outside as it was, its own pairs and the others'.
+TEST(MatrixReader, SymmetryIsTheSameInAnyUnits)
+{
+    for (int e = -500; e <= 500; e += 50) {
+        const double c = std::ldexp(1.0, e);
+        Eigen::MatrixXd v(3, 3);
+        v << 4 * c * c, 0.3 * c, 0.2 * c, 0.3 * c, 1, 0.5, 0.2 * c, 0.5, 2;
+        // (3, 2) joins the variances 1 and 2, so it may differ by 1.414e-9;
+        // (2, 1) by 1e-9 of 2c.
+        const struct {
+            Eigen::Index i, j;
+            double above;
+            bool symmetric;
+        } cases[] = {
+            {1, 2, 0.5 + 1.3e-9, true},
+            {1, 2, 0.5 + 1.5e-9, false},
+            {0, 1, 0.3 * c + 0.5e-9 * c, true},
+            {0, 1, 0.3 * c + 2.5e-9 * c, false},
+        };
+        for (const auto& k : cases) {
+            Eigen::MatrixXd w = v;
+            w(k.i, k.j) = k.above;
+            EXPECT_EQ(errorOf(csvOf(w)).empty(), k.symmetric)
+                << "trait 1 times 2^" << e << ", (" << k.j + 1 << ", " << k.i + 1 << ")";
+        }
+    }
 }
 
 std::string bigMatrix(int n, bool lower, char separator)

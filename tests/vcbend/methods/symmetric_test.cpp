@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
+
+#include <unistd.h>
 
 #include "tests/vcbend/seeded_matrices.h"
 #include "vcbend/methods/symmetric.h"
@@ -182,6 +185,54 @@ TEST(SymmetricKernels, NotANumberInTheLowerTriangleIsRefusedByBoth)
         EXPECT_FALSE(vcbend::decomposeSymmetric(a, out, true, k));
         EXPECT_FALSE(vcbend::choleskyInPlace(a, k));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The process's mapped address space in bytes (Linux), 0 where unknown.
+std::size_t addressSpace()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr)
+        return 0;
+    unsigned long pages = 0;
+    const bool read = std::fscanf(f, "%lu", &pages) == 1;
+    std::fclose(f);
+    return read ? pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The room useThreads probes for rests on OpenBLAS's buffers being 128 MiB
+// a thread, all of them mapped while the threads are set: more threads map
+// no more than that (and a stack each), and a large product after maps
+// nothing of the sort, so no mapping is left for later in the run, where a
+// limit that refused it would leave OpenBLAS retrying without end.
+TEST(SymmetricKernels, OpenBlasBuffersAreAllMappedWhenTheThreadsAreSet)
+{
+    if (!vcbend::haveLapack())
+        GTEST_SKIP() << "built without OpenBLAS";
+    const vcbend::KernelThreads one = vcbend::useThreads(1);
+    ASSERT_TRUE(one.lapack);
+    ASSERT_EQ(one.granted, 1);
+    const std::size_t before = addressSpace();
+    if (before == 0)
+        GTEST_SKIP() << "no /proc/self/statm";
+    const vcbend::KernelThreads three = vcbend::useThreads(3);
+    if (three.granted < 3)
+        GTEST_SKIP() << "fewer than 3 cores or a memory limit: " << three.granted << " threads";
+    const std::size_t mapped = addressSpace() - before;
+    const std::size_t MiB = std::size_t(1) << 20;
+    // Two buffers and two threads' stacks (8 MiB unless the stack limit is
+    // larger), with room for the threads' own bookkeeping.
+    EXPECT_GE(mapped, 2 * 128 * MiB);
+    EXPECT_LE(mapped, 2 * 128 * MiB + 2 * 72 * MiB);
+    const MatrixXd a = MatrixXd::Random(600, 600);
+    MatrixXd c;
+    vcbend::multiply(a, false, a, c);
+    const std::size_t after = addressSpace();
+    EXPECT_LT(after - before - mapped, 64 * MiB) << "a buffer mapped only by the product";
+    vcbend::useThreads(1);
 }
 
 }  // namespace

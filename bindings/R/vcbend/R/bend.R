@@ -75,10 +75,16 @@ bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenval
                optional_number(max_iterations, "max_iterations"),
                optional_number(tolerance, "tolerance"),
                accelerate, optional_number(threads, "threads"))
+  # What the run did otherwise than asked, without changing its result:
+  # fewer threads (the cores, a memory limit), or Eigen's kernels.
+  for (remark in out$remarks)
+    message(structure(list(message = paste0(remark, "\n"), call = NULL),
+                      class = c("vcbend_remark", "message", "condition")))
   if (out$status %in% c(1L, 2L)) refuse(out$message, out$status)
   bent <- out$matrix
   # Dropped from the list, so that naming the matrix does not copy it.
   out$matrix <- NULL
+  out$remarks <- NULL
   summary <- c(list(status = out$status), out$summary)
   if (out$status == 3L)
     warning(warningCondition(out$message, class = "vcbend_not_reached", call = NULL))

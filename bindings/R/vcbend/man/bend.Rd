@@ -26,8 +26,10 @@ bend_methods()
 }
 \arguments{
   \item{x}{a square symmetric numeric matrix, a \code{Matrix::dsyMatrix},
-    or a data frame of numbers. Symmetric to within 1e-9 of its largest
-    magnitude (the lower triangle is used); every value finite; row and
+    or a data frame of numbers. Symmetric pair by pair: \code{x[i, j]} and
+    \code{x[j, i]} may differ by 1e-9 of the larger of the two and of the
+    root of the product of the variances of traits i and j (the lower
+    triangle is used); every value finite; row and
     column names, where both are given, alike (a data frame's automatic row
     names give way to its column names).}
   \item{method}{one of \code{bend_methods()}: \code{"nearest"} (the
@@ -39,8 +41,8 @@ bend_methods()
   \item{on}{\code{"correlation"} (the variances are kept) or
     \code{"covariance"}.}
   \item{min_eigenvalue}{the required smallest eigenvalue; \code{NULL} for
-    the program's default, 1e-4 (times the mean variance on the covariance
-    scale).}
+    the program's default, 1e-4 (times the smallest variance above 0 on the
+    covariance scale).}
   \item{reference}{for method \code{"reference"}: \code{NULL} or
     \code{"diagonal"} (the input's variances), \code{"identity"}, or a
     matrix of the same order and names.}
@@ -56,7 +58,10 @@ bend_methods()
     \option{--accelerate}).}
   \item{threads}{the threads of the linear algebra library (OpenBLAS) for
     the decompositions, a whole number of 1 or more; \code{NULL} for 1, as
-    the program.}
+    the program. More than the machine's cores, or more than a memory limit
+    of the session leaves room for (128 MiB of OpenBLAS's buffers a thread),
+    give fewer threads, or Eigen's kernels, said by a message of class
+    \code{vcbend_remark}; the result is computed and proved as any other.}
   \item{object}{a result of \code{bend}.}
   \item{\dots}{passed to \code{print}.}
 }

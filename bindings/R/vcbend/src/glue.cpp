@@ -105,16 +105,24 @@ extern "C" SEXP vcbend_bend(SEXP x, SEXP rows, SEXP columns, SEXP reference, SEX
             return failed(1, *problem);
         request.weights = std::move(side);
     }
+    // Said by bend() as messages once the run is back in R.
+    std::vector<std::string> remarks;
+    request.remark = [&remarks](const std::string& line) { remarks.push_back(line); };
     vcbend::MemoryRun run = vcbend::bendInMemory(m, std::move(request));
+    Rcpp::CharacterVector said;
+    for (const std::string& line : remarks)
+        said.push_back(Rcpp::String(line, CE_UTF8));
     if (run.status == 1 || run.status == 2)
-        return failed(run.status, run.message);
+        return Rcpp::List::create(Rcpp::Named("status") = run.status,
+                                  Rcpp::Named("message") = Rcpp::String(run.message, CE_UTF8),
+                                  Rcpp::Named("remarks") = said);
     const R_xlen_t n = run.matrix.rows();
     Rcpp::NumericMatrix bent(n, n);
     std::copy(run.matrix.data(), run.matrix.data() + n * n, bent.begin());
     run.matrix.resize(0, 0);
     return Rcpp::List::create(Rcpp::Named("status") = run.status,
                               Rcpp::Named("message") = Rcpp::String(run.message, CE_UTF8),
-                              Rcpp::Named("matrix") = bent,
+                              Rcpp::Named("matrix") = bent, Rcpp::Named("remarks") = said,
                               Rcpp::Named("summary") = summaryList(vcbend::summaryJson(run.summary, m.names)));
     END_RCPP
 }

@@ -118,13 +118,30 @@ test_that("not computable stops with the program's message", {
 })
 
 test_that("a matrix not symmetric is refused as the program refuses it", {
-  file <- tempfile(fileext = ".csv")
-  writeLines(c(",a,b", "a,1,0.5", "b,0.6,1"), file)
-  ran <- run_program(file)
-  expect_identical(ran$status, 1L)
-  m <- matrix(c(1, 0.6, 0.5, 1), 2, dimnames = list(c("a", "b"), c("a", "b")))
-  message <- tryCatch(bend(m), vcbend_input_error = conditionMessage)
-  expect_true(endsWith(ran$stderr, paste0(": ", message)))
+  # Each pair on its own scale: milk's variance in grams hides no typo
+  # between fat and protein (356.4 typed 35.64), nor 1e16 a sign.
+  traits <- c("milk", "fat", "protein")
+  cases <- list(
+    list(lines = c(",a,b", "a,1,0.5", "b,0.6,1"),
+         m = matrix(c(1, 0.6, 0.5, 1), 2, dimnames = list(c("a", "b"), c("a", "b"))),
+         says = "(2, 1) is 0.6 but (1, 2) is 0.5 ('b' and 'a')"),
+    list(lines = c(",milk,fat,protein", "milk,4.225e11,4290000,11115000", "fat,4290000,484,356.4",
+                   "protein,11115000,35.64,324"),
+         m = matrix(c(4.225e11, 4290000, 11115000, 4290000, 484, 35.64, 11115000, 356.4, 324), 3,
+                    dimnames = list(traits, traits)),
+         says = "(3, 2) is 35.64 but (2, 3) is 356.4 ('protein' and 'fat')"),
+    list(lines = c("1e16,0,0", "0,1,0.9", "0,-0.9,1"),
+         m = matrix(c(1e16, 0, 0, 0, 1, -0.9, 0, 0.9, 1), 3),
+         says = "(3, 2) is -0.9 but (2, 3) is 0.9 (traits 3 and 2)"))
+  for (k in cases) {
+    file <- tempfile(fileext = ".csv")
+    writeLines(k$lines, file)
+    ran <- run_program(file)
+    expect_identical(ran$status, 1L)
+    message <- tryCatch(bend(k$m), vcbend_input_error = conditionMessage)
+    expect_true(grepl(k$says, message, fixed = TRUE), info = message)
+    expect_true(endsWith(ran$stderr, paste0(": ", message)), info = message)
+  }
 })
 
 test_that("bad arguments are refused with the program's messages", {
@@ -196,4 +213,26 @@ test_that("a matrix of 2,000 traits is bent in memory", {
   expect_identical(s$n, 2000)
   expect_identical(diag(vcbend:::plain(bent)), diag(c))
   expect_gte(min(eigen(vcbend:::plain(bent), symmetric = TRUE, only.values = TRUE)$values), 1e-4 * (1 - 1e-8))
+})
+
+test_that("a memory limit never leaves a bend waiting", {
+  # Under ulimit -v 2000000 OpenBLAS's buffers for 15 threads once left the
+  # bend waiting without end: it ends, on the threads the limit and the
+  # cores leave, each held back said by a message of class vcbend_remark.
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "m <- matrix(c(1, 0.9, 0.3, 0.9, 1, 0.9, 0.3, 0.9, 1), 3)",
+    "said <- character(0)",
+    "bent <- withCallingHandlers(vcbend::bend(m, threads = 15),",
+    "  vcbend_remark = function(r) { said <<- c(said, conditionMessage(r)); invokeRestart('muffleMessage') })",
+    "cat('status', attr(bent, 'bend')$status, '\\n')",
+    "cat(said, sep = '')"), script)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  out <- system2("bash", c("-c", shQuote(paste("ulimit -v 2000000 && exec", shQuote(rscript), shQuote(script)))),
+                 stdout = TRUE, stderr = TRUE, timeout = 120)
+  expect_null(attr(out, "status"))
+  expect_identical(out[1], "status 0 ")
+  for (line in out[-1])
+    expect_true(grepl("is more than the [0-9]+ cores? this process may run on", line) ||
+                  startsWith(line, "the address-space limit of 1953 MiB (ulimit -v 2000000) leaves "), info = line)
 })

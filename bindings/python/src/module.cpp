@@ -11,6 +11,7 @@
 #include "vcbend/in_memory.h"
 #include "vcbend/matrix_csv.h"
 #include "vcbend/method_table.h"
+#include "vcbend/watched_run.h"
 
 namespace py = pybind11;
 
@@ -46,13 +47,53 @@ py::tuple failed(int status, const std::string& message)
     return py::make_tuple(status, message, py::none(), py::none());
 }
 
+// The run watched from Python's thread: Python's signal handlers are run
+// (Ctrl-C raises KeyboardInterrupt there, which ends the run), and
+// `progress`, where not None, is called with the step and the seconds
+// from about a second into the run, when the step changes and about once a
+// second besides. An exception from either ends the run and is raised here.
+// The GIL is held only for those calls.
+vcbend::MemoryRun watched(vcbend::NamedMatrix& m, vcbend::MemoryRequest request,
+                                         const py::object& progress)
+{
+    constexpr double ShowAfter = 1.0;
+    std::string shown;
+    double shownAt = 0;
+    const vcbend::RunWatcher watcher = [&](const std::string& step, double seconds) {
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0)
+            return false;
+        if (progress.is_none() || seconds < ShowAfter || step.empty() ||
+            (step == shown && seconds - shownAt < 1.0))
+            return true;
+        shown = step;
+        shownAt = seconds;
+        try {
+            progress(step, seconds);
+        } catch (py::error_already_set& e) {
+            e.restore();
+            return false;
+        }
+        return true;
+    };
+    std::optional<vcbend::MemoryRun> run;
+    {
+        py::gil_scoped_release unlocked;
+        run = vcbend::bendInMemoryWatched(m, std::move(request), watcher);
+    }
+    // Ended by the watcher, which left Python's exception set.
+    if (!run)
+        throw py::error_already_set();
+    return std::move(*run);
+}
+
 // (status, message, bent matrix or None, the summary as JSON or None).
 py::tuple bend(const Array& x, const Names& rows, const Names& columns, std::optional<Array> reference,
                const Names& referenceRows, const Names& referenceColumns, std::optional<Array> weights,
                const Names& weightRows, const Names& weightColumns, const std::string& method, const std::string& on,
                std::optional<double> minEigenvalue, const std::string& referenceKind, const std::string& weightsAre,
                bool weightsAreGiven, std::optional<double> maxIterations, std::optional<double> tolerance,
-               bool accelerate, std::optional<double> threads)
+               bool accelerate, std::optional<double> threads, const py::object& progress)
 {
     vcbend::ArgumentSettings a;
     a.method = method;
@@ -85,11 +126,7 @@ py::tuple bend(const Array& x, const Names& rows, const Names& columns, std::opt
             return failed(1, *problem);
         request.weights = std::move(side);
     }
-    vcbend::MemoryRun run;
-    {
-        py::gil_scoped_release unlocked;
-        run = vcbend::bendInMemory(m, std::move(request));
-    }
+    vcbend::MemoryRun run = watched(m, std::move(request), progress);
     if (run.status == 1 || run.status == 2)
         return failed(run.status, run.message);
     const std::string summary = vcbend::summaryJson(run.summary, m.names);

@@ -19,8 +19,9 @@ given back) is a :class:`NotReachedWarning`; statuses 1 and 2 raise
 
 from __future__ import annotations
 
+import sys
 import warnings
-from typing import Any, Optional, Tuple, Union
+from typing import Any, Callable, Optional, Tuple, Union
 
 import numpy
 
@@ -125,6 +126,39 @@ def _numeric(x: Any, what: str) -> Tuple[numpy.ndarray, list, list]:
     return numpy.asarray(values, dtype=numpy.float64), [], []
 
 
+class _ProgressLine:
+    """The program's progress line on ``sys.stderr``: one line, overwritten
+    as the run goes on, cleared when it ends."""
+
+    widest = 72
+
+    def __init__(self) -> None:
+        self.on_screen = 0
+
+    def __call__(self, step: str, seconds: float) -> None:
+        text = ("vcbend: " + step)[: self.widest] + f", {seconds:.0f} s"
+        cover = max(0, self.on_screen - len(text))
+        sys.stderr.write("\r" + text + " " * cover)
+        sys.stderr.flush()
+        self.on_screen = len(text) + cover
+
+    def clear(self) -> None:
+        if self.on_screen:
+            sys.stderr.write("\r" + " " * self.on_screen + "\r")
+            sys.stderr.flush()
+            self.on_screen = 0
+
+
+def _interactive() -> bool:
+    """A session someone types into: the interpreter's prompt, and standard
+    error on a terminal."""
+    prompting = hasattr(sys, "ps1") or bool(sys.flags.interactive)
+    try:
+        return prompting and sys.stderr.isatty()
+    except (AttributeError, ValueError):
+        return False
+
+
 def bend(
     x: Matrix,
     method: str = _vcbend.methods()[0],
@@ -137,6 +171,7 @@ def bend(
     tolerance: Optional[float] = None,
     accelerate: bool = False,
     threads: Optional[int] = None,
+    progress: Union[bool, Callable[[str, float], Any], None] = None,
 ) -> Tuple[Matrix, BendResult]:
     """Bend a symmetric matrix so that its smallest eigenvalue reaches a value.
 
@@ -162,6 +197,15 @@ def bend(
         iterations (the program's ``--accelerate``).
     threads: the threads of the linear algebra library (OpenBLAS) for the
         decompositions; None for 1, as the program.
+    progress: from about a second into the run, what it is doing: True
+        shows the program's progress line on standard error, False nothing;
+        a function is called as ``progress(step, seconds)`` when the step
+        changes and about once a second (an exception it raises ends the
+        run). None, the default, shows the line only in an interactive
+        session with standard error on a terminal.
+
+    Ctrl-C ends the run within about a second with ``KeyboardInterrupt``;
+    the matrices handed in are left as they were.
 
     Returns the bent matrix, of the kind given (a DataFrame keeps its
     labels), and a :class:`BendResult`. Warns :class:`NotReachedWarning`
@@ -188,20 +232,30 @@ def bend(
                         ("min_eigenvalue", min_eigenvalue), ("threads", threads)):
         if value is not None and (isinstance(value, (bool, str)) or not numpy.isscalar(value)):
             raise InputError(f"{name} must be a number, not {value!r}")
-    status, message, bent, summary = _vcbend.bend(
-        values, rows, columns,
-        reference_values, reference_rows, reference_columns,
-        weight_values, weight_rows, weight_columns,
-        method, on,
-        None if min_eigenvalue is None else float(min_eigenvalue),
-        reference_kind,
-        "count" if weights_are is None else weights_are,
-        weights_are is not None,
-        None if max_iterations is None else float(max_iterations),
-        None if tolerance is None else float(tolerance),
-        bool(accelerate),
-        None if threads is None else float(threads),
-    )
+    if progress is None:
+        progress = _interactive()
+    if not (isinstance(progress, (bool, numpy.bool_)) or callable(progress)):
+        raise InputError(f"progress must be True, False, None or a function, not {progress!r}")
+    line = _ProgressLine() if progress is True or progress is numpy.True_ else progress
+    try:
+        status, message, bent, summary = _vcbend.bend(
+            values, rows, columns,
+            reference_values, reference_rows, reference_columns,
+            weight_values, weight_rows, weight_columns,
+            method, on,
+            None if min_eigenvalue is None else float(min_eigenvalue),
+            reference_kind,
+            "count" if weights_are is None else weights_are,
+            weights_are is not None,
+            None if max_iterations is None else float(max_iterations),
+            None if tolerance is None else float(tolerance),
+            bool(accelerate),
+            None if threads is None else float(threads),
+            line if callable(line) else None,
+        )
+    finally:
+        if isinstance(line, _ProgressLine):
+            line.clear()
     if status == 1:
         raise InputError(message)
     if status == 2:

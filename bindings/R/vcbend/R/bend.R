@@ -52,11 +52,22 @@ one_string <- function(x, name) {
   x
 }
 
+# Ctrl-C as R's own: the interrupt condition signalled (tryCatch(...,
+# interrupt = ) sees it), then back to the top level, where a script halts.
+# The run has ended by then and left nothing behind.
+interrupted <- function() {
+  signalCondition(structure(class = c("interrupt", "condition"), list(message = "", call = NULL)))
+  invokeRestart("abort")
+}
+
 bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenvalue = NULL,
                  reference = NULL, weights = NULL, weights_are = "count",
-                 max_iterations = NULL, tolerance = NULL, accelerate = FALSE, threads = NULL) {
+                 max_iterations = NULL, tolerance = NULL, accelerate = FALSE, threads = NULL,
+                 quiet = !interactive()) {
   if (!is.logical(accelerate) || length(accelerate) != 1L || is.na(accelerate))
     refuse("accelerate must be TRUE or FALSE")
+  if (!is.logical(quiet) || length(quiet) != 1L || is.na(quiet))
+    refuse("quiet must be TRUE or FALSE")
   m <- as_double_matrix(x, "the matrix")
   kind <- "diagonal"
   ref <- NULL
@@ -74,7 +85,8 @@ bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenval
                one_string(weights_are, "weights_are"), !missing(weights_are),
                optional_number(max_iterations, "max_iterations"),
                optional_number(tolerance, "tolerance"),
-               accelerate, optional_number(threads, "threads"))
+               accelerate, optional_number(threads, "threads"), quiet)
+  if (is.na(out$status)) interrupted()
   if (out$status %in% c(1L, 2L)) refuse(out$message, out$status)
   bent <- out$matrix
   # Dropped from the list, so that naming the matrix does not copy it.

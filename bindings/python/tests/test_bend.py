@@ -348,3 +348,90 @@ def test_two_thousand_traits_in_memory():
         assert numpy.linalg.eigvalsh(bent)[0] >= 1e-4 * (1 - 1e-8)
         # The correlation scale keeps every variance, bit for bit.
         assert numpy.array_equal(numpy.diag(bent), numpy.diag(c))
+
+
+def indefinite_correlation(n, seed=1):
+    """An n x n correlation matrix made indefinite by noise off the
+    diagonal: nearest takes several seconds on it at n = 1500."""
+    rng = numpy.random.default_rng(seed)
+    c = numpy.corrcoef(rng.standard_normal((n, n // 3)))
+    e = rng.standard_normal((n, n)) * 0.05
+    e = (e + e.T) / 2
+    numpy.fill_diagonal(e, 0)
+    return c + e
+
+
+CHILD = """
+import signal, sys, numpy, vcbend
+sys.path.insert(0, {tests!r})
+from test_bend import indefinite_correlation
+# Python's own Ctrl-C handler, even where this process was started with
+# SIGINT ignored (a background job of a shell).
+signal.signal(signal.SIGINT, signal.default_int_handler)
+c = indefinite_correlation(1500)
+kept = c.copy()
+print("bending", flush=True)
+try:
+    vcbend.bend(c, method="nearest")
+except KeyboardInterrupt:
+    print("interrupted, input unchanged:", numpy.array_equal(c, kept), flush=True)
+    raise
+print("finished", flush=True)
+"""
+
+
+def test_ctrl_c_ends_a_long_bend_with_keyboard_interrupt(tmp_path):
+    import select
+    import signal
+    import time
+
+    script = tmp_path / "child.py"
+    script.write_text(CHILD.format(tests=str(pathlib.Path(__file__).parent)))
+    child = subprocess.Popen([sys.executable, str(script)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+    try:
+        ready, _, _ = select.select([child.stdout], [], [], 60)
+        assert ready and child.stdout.readline() == "bending\n"
+        time.sleep(1)
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        out, err = child.communicate(timeout=10)
+        took = time.monotonic() - sent
+    finally:
+        child.kill()
+        child.wait(timeout=10)
+    assert "interrupted, input unchanged: True" in out, (out, err)
+    assert err.rstrip().endswith("KeyboardInterrupt")
+    assert took < 3, took
+
+
+def test_progress_from_about_a_second_and_a_callback_that_raises_ends_the_run():
+    c = indefinite_correlation(1500)
+    told = []
+
+    class Enough(Exception):
+        pass
+
+    def progress(step, seconds):
+        told.append((step, seconds))
+        raise Enough()
+
+    with pytest.raises(Enough):
+        vcbend.bend(c, method="nearest", progress=progress)
+    assert len(told) == 1
+    step, seconds = told[0]
+    assert step.startswith("nearest") and 1 <= seconds < 3
+
+
+def test_the_progress_line_on_standard_error_only_when_asked(capsys):
+    c = indefinite_correlation(1200)  # about 4 s here
+    quiet, _ = vcbend.bend(c, method="nearest")
+    assert capsys.readouterr().err == ""  # not an interactive session
+    shown, _ = vcbend.bend(c, method="nearest", progress=True)
+    err = capsys.readouterr().err
+    assert numpy.array_equal(bits(quiet), bits(shown))
+    assert "\rvcbend: nearest" in err
+    # Cleared at the end: blanks over the line, back to its start.
+    assert err.endswith(" \r")
+    with pytest.raises(vcbend.InputError, match="progress must be"):
+        vcbend.bend(DAIRY_VALUES, progress="yes")

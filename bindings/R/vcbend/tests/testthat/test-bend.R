@@ -197,3 +197,46 @@ test_that("a matrix of 2,000 traits is bent in memory", {
   expect_identical(diag(vcbend:::plain(bent)), diag(c))
   expect_gte(min(eigen(vcbend:::plain(bent), symmetric = TRUE, only.values = TRUE)$values), 1e-4 * (1 - 1e-8))
 })
+
+test_that("Ctrl-C 1 s into a long bend ends it within 3 s with R's interrupt, the input unchanged", {
+  skip_if_not_installed("processx")
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "library(vcbend)",
+    paste("indefinite_correlation <-", paste(deparse(indefinite_correlation), collapse = "\n")),
+    "c <- indefinite_correlation(1500)",
+    "kept <- c",
+    "cat('bending\\n'); flush(stdout())",
+    "withCallingHandlers(bend(c, method = 'nearest'), interrupt = function(i) {",
+    "  cat('interrupted, input unchanged:', identical(c, kept), '\\n'); flush(stdout())",
+    "})",
+    "cat('finished\\n')"), script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|", stderr = "|")
+  on.exit(child$kill(), add = TRUE)
+  expect_identical(child$poll_io(60000)[["output"]], "ready")
+  expect_identical(child$read_output_lines(), "bending")
+  Sys.sleep(1)
+  child$interrupt()
+  sent <- Sys.time()
+  child$wait(10000)
+  took <- as.numeric(Sys.time() - sent, units = "secs")
+  expect_false(child$is_alive())
+  out <- child$read_all_output_lines()
+  expect_identical(out, "interrupted, input unchanged: TRUE ")
+  # A script halts at an interrupt, as at any other.
+  expect_match(paste(child$read_all_error_lines(), collapse = "\n"), "Execution halted$")
+  expect_identical(child$get_exit_status(), 1L)
+  expect_lt(took, 3)
+})
+
+test_that("the progress line on standard error only when asked, and the same bits", {
+  c <- indefinite_correlation(1200)  # about 4 s here
+  said <- capture.output(quiet <- bend(c, method = "nearest"), type = "message")
+  expect_identical(said, character(0))  # not an interactive session
+  said <- capture.output(shown <- bend(c, method = "nearest", quiet = FALSE), type = "message")
+  said <- paste(said, collapse = "\n")
+  expect_identical(vcbend:::plain(shown), vcbend:::plain(quiet))
+  expect_match(said, "\rvcbend: nearest", fixed = TRUE)
+  expect_match(said, " \r$")  # cleared at the end
+  expect_error(bend(dairy(), quiet = NA), "quiet must be TRUE or FALSE", class = "vcbend_input_error")
+})

@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,16 +22,23 @@ using Names = std::vector<std::string>;
 using Array = py::array_t<double, 0>;
 
 // A 2-D float64 array checked by the program's rules, read through its own
-// strides; what is wrong, or nothing.
+// strides, positions counted from 0 as numpy counts them; what is wrong, or
+// nothing. The Python side hands only aligned arrays whose strides are whole
+// doubles (any other is copied there first); one that is not is refused
+// here rather than read from the wrong bytes.
 std::optional<std::string> fromArray(const Array& a, const Names& rows, const Names& columns, const std::string& what,
                                      vcbend::NamedMatrix& out)
 {
     if (a.ndim() != 2)
         return what + " is not a matrix: it has " + std::to_string(a.ndim()) + " dimensions";
     const long step = static_cast<long>(sizeof(double));
+    const auto whole = [step](py::ssize_t stride) { return stride % step == 0; };
+    if (a.size() > 0 && (!whole(a.strides(0)) || !whole(a.strides(1)) ||
+                         reinterpret_cast<std::uintptr_t>(a.data()) % alignof(double) != 0))
+        return what + " is not laid out in whole, aligned doubles; pass numpy.ascontiguousarray of it";
     return vcbend::checkedMatrix(a.data(), static_cast<long>(a.shape(0)), static_cast<long>(a.shape(1)),
                                  static_cast<long>(a.strides(0)) / step, static_cast<long>(a.strides(1)) / step, rows,
-                                 columns, nullptr, what, out);
+                                 columns, nullptr, what, out, vcbend::Positions::FromZero);
 }
 
 py::array toArray(Eigen::MatrixXd&& m)

@@ -109,21 +109,62 @@ def _is_frame(x: Any) -> bool:
     return type(x).__name__ == "DataFrame" and hasattr(x, "columns") and hasattr(x, "index")
 
 
+# The largest scipy sparse matrix densified: 20,000 x 20,000 doubles, 3.2 GB.
+_SPARSE_LARGEST = 20000
+
+
+def _is_sparse(x: Any) -> bool:
+    return type(x).__module__.startswith("scipy.sparse") and hasattr(x, "toarray") and hasattr(x, "shape")
+
+
+def _is_pandas_na(v: Any) -> bool:
+    return type(v).__name__ == "NAType"
+
+
+def _float64(values: numpy.ndarray, what: str) -> numpy.ndarray:
+    """The values as numpy.asarray(values, dtype=float64) gives them, in
+    native byte order, aligned and in whole doubles (copied only where they
+    are not already); text, dates, complex numbers and records refused."""
+    kind = values.dtype.kind
+    if kind == "O":
+        # Numbers held as Python objects, pandas' NA among them as a NaN.
+        try:
+            values = numpy.asarray(values, dtype=numpy.float64)
+        except (TypeError, ValueError):
+            try:
+                values = numpy.array([[numpy.nan if _is_pandas_na(v) else v for v in row] for row in values]
+                                     if values.ndim == 2 else values, dtype=numpy.float64)
+            except (TypeError, ValueError):
+                raise InputError(f"{what} is not numeric: its values are of type object") from None
+    elif kind not in "fiub":
+        raise InputError(f"{what} is not numeric: its values are of type {values.dtype}")
+    values = numpy.asarray(values, dtype=numpy.float64)
+    # A field of a packed record array, say: strides that are not whole
+    # doubles, or doubles off their alignment, are read from a copy.
+    if not values.flags.aligned or any(step % values.itemsize for step in values.strides):
+        values = numpy.array(values, dtype=numpy.float64, order="C")
+    return values
+
+
 def _numeric(x: Any, what: str) -> Tuple[numpy.ndarray, list, list]:
     """The values as float64 (not copied when they are already), and the
     row and column names (empty when there are none)."""
     if _is_frame(x):
-        for position, (label, dtype) in enumerate(zip(x.columns, x.dtypes), start=1):
+        for position, (label, dtype) in enumerate(zip(x.columns, x.dtypes)):
             if dtype.kind not in "fiub":
                 raise InputError(f"{what}: column {position} ({str(label)!r}) is not numeric: {dtype}")
         rows = [str(label) for label in x.index]
         columns = [str(label) for label in x.columns]
-        values = x.to_numpy(dtype=numpy.float64)
-        return values, rows, columns
-    values = numpy.asarray(x)
-    if values.dtype.kind not in "fiub":
-        raise InputError(f"{what} is not numeric: its values are of type {values.dtype}")
-    return numpy.asarray(values, dtype=numpy.float64), [], []
+        # pandas' nullable columns give their NA as a NaN.
+        values = x.to_numpy(dtype=numpy.float64, na_value=numpy.nan)
+        return _float64(values, what), rows, columns
+    if _is_sparse(x):
+        rows, columns = x.shape
+        if rows * columns > _SPARSE_LARGEST * _SPARSE_LARGEST:
+            raise InputError(f"{what} is a scipy sparse matrix of {rows} x {columns}, larger than the "
+                             f"{_SPARSE_LARGEST} x {_SPARSE_LARGEST} it is made dense up to")
+        return _float64(numpy.asarray(x.toarray()), what), [], []
+    return _float64(numpy.asarray(x), what), [], []
 
 
 class _ProgressLine:

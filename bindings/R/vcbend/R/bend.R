@@ -101,9 +101,58 @@ bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenval
   } else {
     dimnames(bent) <- dimnames(x)
   }
+  if (methods::is(x, "Matrix")) return(as_matrix_kind(bent, x, summary))
   attr(bent, "bend") <- summary
   class(bent) <- c("vcbend", class(bent))
   bent
+}
+
+# The result as a Matrix of the input's class (a dsyMatrix a dsyMatrix),
+# the summary as its attribute "bend": an S4 object takes no S3 class in
+# front, so it prints and summarises as Matrix has it.
+as_matrix_kind <- function(bent, x, summary) {
+  out <- Matrix::Matrix(bent, sparse = methods::is(x, "sparseMatrix"))
+  if (!methods::is(out, class(x)[1]))
+    out <- tryCatch(methods::as(out, class(x)[1]), error = function(e) out)
+  attr(out, "bend") <- summary
+  out
+}
+
+# A result is the bend's only as it was made: arithmetic on it, a part of
+# it, a change to it or its Cholesky factor is another matrix, without the
+# class and the summary (whose figures would no longer be its own).
+Ops.vcbend <- function(e1, e2) {
+  if (inherits(e1, "vcbend")) e1 <- plain(e1)
+  if (missing(e2)) return(get(.Generic)(e1))
+  if (inherits(e2, "vcbend")) e2 <- plain(e2)
+  get(.Generic)(e1, e2)
+}
+
+Math.vcbend <- function(x, ...) get(.Generic)(plain(x), ...)
+
+chol.vcbend <- function(x, ...) chol(plain(x), ...)
+
+`[.vcbend` <- function(x, ...) {
+  x <- plain(x)
+  x[...]
+}
+
+`[<-.vcbend` <- function(x, ..., value) {
+  x <- plain(x)
+  x[...] <- value
+  x
+}
+
+`[[<-.vcbend` <- function(x, ..., value) {
+  x <- plain(x)
+  x[[...]] <- value
+  x
+}
+
+`$<-.vcbend` <- function(x, name, value) {
+  x <- plain(x)
+  x[[name]] <- value
+  x
 }
 
 # The matrix (or data frame) without what bend() added.

@@ -94,7 +94,30 @@ test_that("a data frame with R's own row names, and a dsyMatrix", {
   expect_identical(attr(bent, "row.names"), 1:6)
   skip_if_not_installed("Matrix")
   bent_sy <- bend(methods::as(Matrix::Matrix(v), "dsyMatrix"))
-  expect_identical(unname(vcbend:::plain(bent_sy)), unname(vcbend:::plain(bend(v))))
+  expect_s4_class(bent_sy, "dsyMatrix")
+  expect_identical(unname(as.matrix(bent_sy)), unname(vcbend:::plain(bend(v))))
+  expect_identical(dimnames(bent_sy), dimnames(v))
+  expect_identical(attr(bent_sy, "bend"), attr(bend(v), "bend"))
+})
+
+test_that("the class and its footer stay only on the bend's own result", {
+  v <- dairy()
+  b <- bend(v, method = "clip")
+  f <- bend(as.data.frame(v), method = "clip")
+  made <- list(b - 2 * diag(6), -b, 2 * b, b + b, b == b, sqrt(abs(b)), chol(b), b[1:2, 1:2], b[, 1],
+               local({d <- b; diag(d) <- 1; d}), local({d <- b; d[1, 2] <- d[2, 1] <- 0; d}), cov2cor(b),
+               f * 2, f[1:2], local({g <- f; g$milk <- 1; g}), local({g <- f; g[["fat"]] <- 1; g}))
+  for (m in made) {
+    expect_false(inherits(m, "vcbend"))
+    expect_null(attr(m, "bend"))
+    expect_false(any(grepl("bent by", capture.output(print(m)))))
+  }
+  # The same values as on the plain matrix.
+  expect_identical(b - 2 * diag(6), vcbend:::plain(b) - 2 * diag(6))
+  expect_identical(chol(b), chol(vcbend:::plain(b)))
+  expect_identical(b[1, 1, drop = FALSE], vcbend:::plain(b)[1, 1, drop = FALSE])
+  # The bend's result itself still prints its footer.
+  expect_match(tail(capture.output(print(b)), 1), "^bent by clip")
 })
 
 test_that("not reached is a warning with the program's note", {

@@ -218,15 +218,20 @@ def bend(
 
     Parameters are the program's options:
 
-    x: a square symmetric 2-D numpy array, or a pandas DataFrame whose index
-        and columns name the traits alike (a default RangeIndex gives way to
-        the columns). Symmetric to within 1e-9 of the largest magnitude; the
-        lower triangle is used.
+    x: a square symmetric 2-D array (anything ``numpy.asarray(x,
+        dtype=float64)`` reads: any strides, byte order and numeric dtype;
+        text, dates and complex numbers are refused), a scipy sparse matrix
+        of up to 20,000 x 20,000 (made dense), or a pandas DataFrame whose
+        index and columns name the traits alike (a default RangeIndex gives
+        way to the columns; pandas' NA is a not-a-number, refused as one).
+        Symmetric to within 1e-9 of the largest magnitude; the lower
+        triangle is used. Positions in messages count from 0, as numpy's
+        ``[i, j]``.
     method: one of :func:`methods` (the default is its first).
     on: "correlation" (the variances kept) or "covariance".
     min_eigenvalue: the required smallest eigenvalue; None for the
-        program's default (1e-4, or 1e-4 times the mean variance on the
-        covariance scale).
+        program's default (1e-4 on the correlation scale, 1e-4 times the
+        smallest variance on the covariance scale).
     reference: for method "reference": "diagonal" (the default), "identity"
         or a matrix of the same order and names.
     weights: for method "weighted": counts (or precisions) per element, a
@@ -249,7 +254,7 @@ def bend(
     the matrices handed in are left as they were.
 
     Returns the bent matrix, of the kind given (a DataFrame keeps its
-    labels), and a :class:`BendResult`. Warns :class:`NotReachedWarning`
+    labels; a numpy array for any other input), and a :class:`BendResult`. Warns :class:`NotReachedWarning`
     when the required value was not reached; raises :class:`InputError` or
     :class:`NotComputableError` with the program's message.
     """

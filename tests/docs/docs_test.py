@@ -395,17 +395,18 @@ def check_summary(root, bin_dir):
 def check_setup(root, bin_dir):
     failures = []
     ci = (root / ".ci/run").read_text(encoding="utf-8")
-    m = re.search(r"^packages=\(([^)]*)\)", ci, re.MULTILINE)
-    if not m:
-        return [".ci/run has no packages=(...) list: the test cannot read it"]
     readme = (root / "README.md").read_text(encoding="utf-8")
     apt = re.search(r"apt-get install -y ([^\n]*)", readme)
     if not apt:
         return ["README.md has no apt-get install line"]
-    listed = set(apt.group(1).split())
-    for package in m.group(1).split():
-        if package not in listed:
-            failures.append(f"README.md's apt-get line lacks {package}, which .ci/run installs")
+    # CI installs what the README's line lists, read from it.
+    if not re.search(r"^mapfile -t packages < <\(readme_packages\)", ci, re.MULTILINE):
+        failures.append(".ci/run no longer takes its packages from README.md's apt-get line (readme_packages)")
+    read = subprocess.run(["bash", "-c", ". .ci/packages.sh && readme_packages"], cwd=root, capture_output=True,
+                          text=True)
+    if read.returncode != 0 or read.stdout.split() != apt.group(1).split():
+        failures.append(f"readme_packages reads {read.stdout.split()} from README.md, whose line lists "
+                        f"{apt.group(1).split()}")
     makefile = (root / "Makefile").read_text(encoding="utf-8")
     for command in re.findall(r"^    make (\w[\w-]*)", readme, re.MULTILINE):
         if not re.search(r"^" + re.escape(command) + r":", makefile, re.MULTILINE):

@@ -155,8 +155,10 @@ def _numeric(x: Any, what: str) -> Tuple[numpy.ndarray, list, list]:
                 raise InputError(f"{what}: column {position} ({str(label)!r}) is not numeric: {dtype}")
         rows = [str(label) for label in x.index]
         columns = [str(label) for label in x.columns]
-        # pandas' nullable columns give their NA as a NaN.
-        values = x.to_numpy(dtype=numpy.float64, na_value=numpy.nan)
+        # pandas' nullable columns give their NA as a NaN (asked only of
+        # them: with na_value pandas copies even a frame of doubles).
+        nullable = any(not isinstance(dtype, numpy.dtype) for dtype in x.dtypes)
+        values = x.to_numpy(dtype=numpy.float64, na_value=numpy.nan) if nullable else x.to_numpy(dtype=numpy.float64)
         return _float64(values, what), rows, columns
     if _is_sparse(x):
         rows, columns = x.shape

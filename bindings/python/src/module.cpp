@@ -12,6 +12,7 @@
 #include "vcbend/in_memory.h"
 #include "vcbend/matrix_csv.h"
 #include "vcbend/method_table.h"
+#include "vcbend/progress.h"
 #include "vcbend/watched_run.h"
 
 namespace py = pybind11;
@@ -165,5 +166,6 @@ PYBIND11_MODULE(_vcbend, module)
     module.doc() = "vcbend's run on matrices in memory (use vcbend.bend)";
     module.def("bend", &bend);
     module.def("methods", &methods, "vcbend's methods, the default first.");
+    module.def("progress_text", &vcbend::progressText, "The program's progress line for a step and the seconds so far.");
     module.def("matrix_csv", &csv, "A matrix as vcbend writes it: CSV, shortest round-trip decimals.");
 }

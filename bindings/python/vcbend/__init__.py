@@ -173,13 +173,11 @@ class _ProgressLine:
     """The program's progress line on ``sys.stderr``: one line, overwritten
     as the run goes on, cleared when it ends."""
 
-    widest = 72
-
     def __init__(self) -> None:
         self.on_screen = 0
 
     def __call__(self, step: str, seconds: float) -> None:
-        text = ("vcbend: " + step)[: self.widest] + f", {seconds:.0f} s"
+        text = _vcbend.progress_text(step, seconds)
         cover = max(0, self.on_screen - len(text))
         sys.stderr.write("\r" + text + " " * cover)
         sys.stderr.flush()

@@ -1,6 +1,5 @@
 // The R package's native part: R's matrices handed to vcbend's run in
 // memory where they lie, the result and its summary handed back.
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "vcbend/in_memory.h"
 #include "vcbend/matrix_csv.h"
 #include "vcbend/method_table.h"
+#include "vcbend/progress.h"
 #include "vcbend/watched_run.h"
 
 namespace {
@@ -78,13 +78,7 @@ public:
 
     void draw(const std::string& step, double seconds)
     {
-        constexpr std::size_t Widest = 72;
-        std::string text = "vcbend: " + step;
-        if (text.size() > Widest)
-            text.resize(Widest);
-        char elapsed[32];
-        std::snprintf(elapsed, sizeof elapsed, ", %.0f s", seconds);
-        text += elapsed;
+        const std::string text = vcbend::progressText(step, seconds);
         const std::size_t cover = onScreen_ > text.size() ? onScreen_ - text.size() : 0;
         REprintf("\r%s%s", text.c_str(), std::string(cover, ' ').c_str());
         onScreen_ = text.size() + cover;

@@ -111,9 +111,14 @@ bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenval
 # the summary as its attribute "bend": an S4 object takes no S3 class in
 # front, so it prints and summarises as Matrix has it.
 as_matrix_kind <- function(bent, x, summary) {
+  # Symmetric, dense or sparse as the input; then by Matrix's own virtual
+  # classes (general, packed) before the class itself, which Matrix 1.5
+  # no longer coerces to directly.
   out <- Matrix::Matrix(bent, sparse = methods::is(x, "sparseMatrix"))
-  if (!methods::is(out, class(x)[1]))
-    out <- tryCatch(methods::as(out, class(x)[1]), error = function(e) out)
+  for (kind in c("generalMatrix", "packedMatrix", class(x)[1])) {
+    if (methods::is(x, kind) && !methods::is(out, kind))
+      out <- tryCatch(methods::as(out, kind), error = function(e) out)
+  }
   attr(out, "bend") <- summary
   out
 }

@@ -93,11 +93,20 @@ test_that("a data frame with R's own row names, and a dsyMatrix", {
   expect_identical(summary(bent)$largest_correlation_change$traits, c("1001", "1003"))
   expect_identical(attr(bent, "row.names"), 1:6)
   skip_if_not_installed("Matrix")
-  bent_sy <- bend(methods::as(Matrix::Matrix(v), "dsyMatrix"))
-  expect_s4_class(bent_sy, "dsyMatrix")
-  expect_identical(unname(as.matrix(bent_sy)), unname(vcbend:::plain(bend(v))))
-  expect_identical(dimnames(bent_sy), dimnames(v))
-  expect_identical(attr(bent_sy, "bend"), attr(bend(v), "bend"))
+  plain_bent <- bend(v)
+  # Each Matrix back of its own class, with no message of Matrix's.
+  kinds <- list(dsyMatrix = methods::as(Matrix::Matrix(v), "dsyMatrix"),
+                dgeMatrix = methods::as(Matrix::Matrix(v), "generalMatrix"),
+                dspMatrix = methods::as(Matrix::Matrix(v), "packedMatrix"),
+                dsCMatrix = Matrix::Matrix(v, sparse = TRUE))
+  for (kind in names(kinds)) {
+    expect_identical(class(kinds[[kind]])[1], kind)
+    expect_silent(bent_kind <- bend(kinds[[kind]]))
+    expect_s4_class(bent_kind, kind)
+    expect_identical(unname(as.matrix(bent_kind)), unname(vcbend:::plain(plain_bent)))
+    expect_identical(dimnames(bent_kind), dimnames(v))
+    expect_identical(attr(bent_kind, "bend"), attr(plain_bent, "bend"))
+  }
 })
 
 test_that("the class and its footer stay only on the bend's own result", {

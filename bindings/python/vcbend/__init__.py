@@ -250,8 +250,9 @@ def bend(
         run). None, the default, shows the line only in an interactive
         session with standard error on a terminal.
 
-    Ctrl-C ends the run within about a second with ``KeyboardInterrupt``;
-    the matrices handed in are left as they were.
+    Ctrl-C ends the run at the method's next step (within about a second
+    for nearest and weighted; clip and reference end first) with
+    ``KeyboardInterrupt``; the matrices handed in are left as they were.
 
     Returns the bent matrix, of the kind given (a DataFrame keeps its
     labels; a numpy array for any other input), and a :class:`BendResult`. Warns :class:`NotReachedWarning`

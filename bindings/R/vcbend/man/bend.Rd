@@ -107,7 +107,9 @@ bend_methods()
   \code{"vcbend_input_error"} and \code{"vcbend_not_computable"} with the
   program's message. Nothing else is printed but the progress line.
 
-  Ctrl-C (or SIGINT) ends a run within about a second with R's own
+  Ctrl-C (or SIGINT) ends a run at the method's next step (within about
+  a second for \code{"nearest"} and \code{"weighted"}; \code{"clip"} and
+  \code{"reference"} end first) with R's own
   interrupt condition (\code{tryCatch(..., interrupt = )} sees it; a script
   halts); the matrices handed in are left as they were. Positions in the
   messages count from 1, as R's indices do.

@@ -267,13 +267,24 @@ std::string shownName(const std::string& name)
     return name.size() <= Shown ? quotedName(name) : quotedName(name.substr(0, Shown)) + "...";
 }
 
-std::string cellName(long i, long j)
+long firstOf(Positions p)
 {
-    std::string text(1, '(');
-    text += std::to_string(i + 1);
+    return p == Positions::FromZero ? 0 : 1;
+}
+
+std::string numbered(std::size_t i, Positions p)
+{
+    return std::to_string(static_cast<long>(i) + firstOf(p));
+}
+
+std::string cellName(long i, long j, Positions p)
+{
+    const bool numpy = p == Positions::FromZero;
+    std::string text(1, numpy ? '[' : '(');
+    text += std::to_string(i + firstOf(p));
     text += ", ";
-    text += std::to_string(j + 1);
-    text += ')';
+    text += std::to_string(j + firstOf(p));
+    text += numpy ? ']' : ')';
     return text;
 }
 
@@ -290,21 +301,21 @@ bool madeUpRowNames(const std::vector<std::string>& names)
     return false;
 }
 
-std::optional<std::string> namesProblem(const std::vector<std::string>& names, const std::string& what)
+std::optional<std::string> namesProblem(const std::vector<std::string>& names, const std::string& what, Positions p)
 {
     std::unordered_map<std::string, std::size_t> seen;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (name.empty())
-            return what + ": trait " + std::to_string(i + 1) + " has an empty name; every trait needs a name";
+            return what + ": trait " + numbered(i, p) + " has an empty name; every trait needs a name";
         for (unsigned char c : name)
             if (c < 0x20 || c == 0x7f)
-                return what + ": the name " + shownName(name) + " of trait " + std::to_string(i + 1) +
+                return what + ": the name " + shownName(name) + " of trait " + numbered(i, p) +
                        " holds a control character";
         const auto [at, added] = seen.emplace(name, i);
         if (!added)
-            return what + ": the name " + shownName(name) + " is given to traits " + std::to_string(at->second + 1) +
-                   " and " + std::to_string(i + 1);
+            return what + ": the name " + shownName(name) + " is given to traits " + numbered(at->second, p) +
+                   " and " + numbered(i, p);
     }
     return std::nullopt;
 }
@@ -314,7 +325,7 @@ std::optional<std::string> namesProblem(const std::vector<std::string>& names, c
 std::optional<std::string> checkedMatrix(const double* values, long rows, long columns, long rowStride,
                                          long columnStride, const std::vector<std::string>& rowNames,
                                          const std::vector<std::string>& columnNames, bool (*missing)(double),
-                                         const std::string& what, NamedMatrix& out)
+                                         const std::string& what, NamedMatrix& out, Positions positions)
 {
     if (rows != columns)
         return what + " is not square: " + std::to_string(rows) + " rows and " + std::to_string(columns) + " columns";
@@ -322,12 +333,16 @@ std::optional<std::string> checkedMatrix(const double* values, long rows, long c
         return "no data: " + what + " has no traits";
     const long n = rows;
     const auto at = [&](long i, long j) { return values[i * rowStride + j * columnStride]; };
-    for (long j = 0; j < n; ++j) {
-        for (long i = 0; i < n; ++i) {
+    // In the binding's own order: the first value its user would come to.
+    const bool alongRows = positions == Positions::FromZero;
+    for (long outer = 0; outer < n; ++outer) {
+        for (long inner = 0; inner < n; ++inner) {
+            const long i = alongRows ? outer : inner;
+            const long j = alongRows ? inner : outer;
             const double x = at(i, j);
             if (std::isfinite(x))
                 continue;
-            const std::string where = what + ": the value " + cellName(i, j);
+            const std::string where = what + ": the value " + cellName(i, j, positions);
             if (missing != nullptr && missing(x))
                 return where + " is a missing value; every value must be given";
             if (std::isnan(x))
@@ -349,15 +364,18 @@ std::optional<std::string> checkedMatrix(const double* values, long rows, long c
         else if (!madeUpRowNames(rowNames))
             for (std::size_t i = 0; i < rowNames.size(); ++i)
                 if (rowNames[i] != columnNames[i])
-                    return what + ": row " + std::to_string(i + 1) + " is named " + shownName(rowNames[i]) +
-                           " but column " + std::to_string(i + 1) + " " + shownName(columnNames[i]) +
+                    return what + ": row " + numbered(i, positions) + " is named " + shownName(rowNames[i]) +
+                           " but column " + numbered(i, positions) + " " + shownName(columnNames[i]) +
                            "; the rows and the columns must name the traits alike";
     }
     if (names != nullptr)
-        if (const std::optional<std::string> problem = namesProblem(*names, what))
+        if (const std::optional<std::string> problem = namesProblem(*names, what, positions))
             return problem;
     if (const std::optional<Asymmetry> a = firstAsymmetry(n, at))
-        return asymmetryText(what, *a, names != nullptr ? *names : std::vector<std::string>());
+        return asymmetryText(
+            what, *a, names != nullptr ? *names : std::vector<std::string>(),
+            [positions](long i, long j) { return cellName(i, j, positions); },
+            [positions](long t) { return numbered(static_cast<std::size_t>(t), positions); });
     out.names = names != nullptr ? *names : std::vector<std::string>();
     out.values.resize(n, n);
     // The lower triangle, mirrored, as the reader takes a full matrix.

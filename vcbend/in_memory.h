@@ -107,6 +107,12 @@ struct ArgumentSettings {
 std::optional<std::string> checkArguments(const ArgumentSettings& a, const ArgumentNames& names,
                                           MemoryRequest& request);
 
+// How a binding's messages number what they point at: R's way, from 1,
+// an element as (1, 2) and the first non-finite one found down the
+// columns; or numpy's, from 0, an element as [0, 1] and found along the
+// rows. Trait, row and column numbers follow the same count.
+enum class Positions { FromOne, FromZero };
+
 // A matrix handed in memory (rows x columns, element (i, j) at
 // values[i * rowStride + j * columnStride], so that R's column-major and
 // numpy's row-major arrays are read where they are), checked by the
@@ -121,6 +127,7 @@ std::optional<std::string> checkArguments(const ArgumentSettings& a, const Argum
 std::optional<std::string> checkedMatrix(const double* values, long rows, long columns, long rowStride,
                                          long columnStride, const std::vector<std::string>& rowNames,
                                          const std::vector<std::string>& columnNames, bool (*missing)(double),
-                                         const std::string& what, NamedMatrix& out);
+                                         const std::string& what, NamedMatrix& out,
+                                         Positions positions = Positions::FromOne);
 
 }  // namespace vcbend

@@ -62,15 +62,21 @@ void ProgressLine::redrawLoop()
     }
 }
 
-void ProgressLine::drawLocked()
+std::string progressText(const std::string& step, double seconds)
 {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    std::string text = "vcbend: " + step_;
+    std::string text = "vcbend: " + step;
     if (text.size() > Widest)
         text.resize(Widest);
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, ", %.0f s", seconds);
     text += elapsed;
+    return text;
+}
+
+void ProgressLine::drawLocked()
+{
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const std::string text = progressText(step_, seconds);
     // Back to the line's start, the text, blanks over the rest of the old
     // line (no terminal escapes: every console shows these alike).
     const std::size_t cover = onScreen_ > text.size() ? onScreen_ - text.size() : 0;

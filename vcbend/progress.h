@@ -14,6 +14,11 @@
 
 namespace vcbend {
 
+// The line's text: "vcbend: " and the step, cut to fit one narrow line,
+// and the seconds so far ("vcbend: nearest: Newton step 3, ..., 12 s"). The
+// bindings draw the same text in their own consoles.
+std::string progressText(const std::string& step, double seconds);
+
 class ProgressLine {
 public:
     // `shown` false (not a terminal, --quiet) makes every call do nothing.

@@ -24,7 +24,7 @@ library=$build/r-library
 if [ "$mode" = install ]; then
   rm -rf "$library"
   mkdir -p "$library"
-  MAKEFLAGS=${MAKEFLAGS:--j4} R CMD INSTALL --no-test-load -l "$library" "$checkout/bindings/R/vcbend" > "$build/r-install.log" 2>&1 ||
+  MAKEFLAGS=${MAKEFLAGS:--j4} R CMD INSTALL --preclean --no-test-load -l "$library" "$checkout/bindings/R/vcbend" > "$build/r-install.log" 2>&1 ||
     { cat "$build/r-install.log"; exit 1; }
   exit 0
 fi

@@ -16,9 +16,14 @@ to the docs fails this test:
               JSON SUMMARY and in docs/vcbend.md's table of keys
   setup       .ci/run installs the packages of the README's apt-get line,
               and the make commands of both are targets of the Makefile
+  bindings    every argument of R's and Python's bend() is in ?bend (its
+              usage with the code's defaults) and in the docstring, and the
+              default smallest eigenvalue they, --help and the manual page
+              give is the one the built program uses
 
   docs_test.py CHECK SOURCE_DIR BIN_DIR
 """
+import ast
 import json
 import re
 import subprocess
@@ -414,9 +419,130 @@ def check_setup(root, bin_dir):
         failures.append(".ci/run no longer runs the README's make test")
     return failures
 
+# --- the bindings' help ---------------------------------------------------------
+
+def rd_plain(source):
+    """An Rd file's text as a reader sees it: markup dropped, its braces'
+    contents kept."""
+    text = re.sub(r"(?m)^%.*$", "", source)
+    text = re.sub(r"\\(code|option|command|emph|bold|samp|file|dQuote|sQuote|pkg|link)\{([^{}]*)\}", r"\2", text)
+    return squeeze(text.replace("\\dots", "..."))
+
+
+def rd_items(source):
+    """{argument name: its text} of an Rd file's \\arguments."""
+    section = source[source.find("\\arguments{"):]
+    items = {}
+    for m in re.finditer(r"\\item\{([^{}]+)\}\{", section):
+        depth, i = 1, m.end()
+        while depth and i < len(section):
+            depth += {"{": 1, "}": -1}.get(section[i], 0)
+            i += 1
+        for name in m.group(1).split(","):
+            items[name.strip()] = rd_plain(section[m.end():i - 1])
+    return items
+
+
+def balanced(text, start):
+    """text[start:] up to the parenthesis that closes the one at start."""
+    depth = 0
+    for i in range(start, len(text)):
+        depth += {"(": 1, ")": -1}.get(text[i], 0)
+        if depth == 0:
+            return text[start + 1:i]
+    return text[start + 1:]
+
+
+def r_formals(root):
+    """bend()'s arguments as R's code writes them, whitespace squeezed."""
+    code = (root / "bindings/R/vcbend/R/bend.R").read_text(encoding="utf-8")
+    m = re.search(r"(?m)^bend <- function\(", code)
+    return squeeze(balanced(code, m.end() - 1)) if m else None
+
+
+def python_bend(root):
+    """bend()'s argument names and its docstring, read from the module's source."""
+    tree = ast.parse((root / "bindings/python/vcbend/__init__.py").read_text(encoding="utf-8"))
+    for node in tree.body:
+        if isinstance(node, ast.FunctionDef) and node.name == "bend":
+            return [a.arg for a in node.args.args], ast.get_docstring(node) or ""
+    return None, ""
+
+
+def default_rule(bin_dir):
+    """The default smallest eigenvalue as the built program applies it: the
+    value on the correlation scale, and which variance it multiplies on the
+    covariance scale (variances 1, 4 and 16: smallest, mean and largest
+    differ)."""
+    with tempfile.TemporaryDirectory() as folder:
+        matrix = Path(folder, "v.csv")
+        matrix.write_text("1,0,0\n0,4,0\n0,0,16\n", encoding="utf-8")
+        required = []
+        for scale in ("correlation", "covariance"):
+            summary = Path(folder, scale + ".json")
+            subprocess.run([str(Path(bin_dir, "vcbend")), str(matrix), "-o", str(Path(folder, "out.csv")), "--on",
+                            scale, "--method", "clip", "--summary", str(summary)], capture_output=True, check=True)
+            required.append(json.loads(summary.read_text(encoding="utf-8"))["required"])
+    value, covariance = required
+    statistics = {"smallest": 1.0, "mean": 7.0, "largest": 16.0}
+    word = [w for w, v in statistics.items() if abs(covariance - value * v) <= 1e-12 * covariance]
+    return value, word[0] if len(word) == 1 else None
+
+
+def states_default(text, value, word):
+    """Whether text gives the default: the value, and the value times the
+    variance the program takes on the covariance scale."""
+    numbers = [float(n) for n in re.findall(r"(?<![\w.])\d+(?:\.\d+)?(?:e-?\d+)?(?![\w.])", text)]
+    return any(n == value for n in numbers) and re.search(r"times the " + word + r" variance", text) is not None
+
+
+def check_bindings(root, bin_dir):
+    failures = []
+    value, word = default_rule(bin_dir)
+    if word is None:
+        return ["the program's default on the covariance scale is none of the smallest, mean and largest variance "
+                "times its default on the correlation scale: the test cannot read it"]
+    help = help_text(bin_dir, "vcbend")
+    help_option = squeeze(help[help.find("--min-eigenvalue"):help.find("--weights ")])
+    man_source = man_sections((root / "man/vcbend.1.in").read_text(encoding="utf-8")).get("OPTIONS", "")
+    man_option = man_source[man_source.find(r".BI \-\-min\-eigenvalue"):]
+    man_option = roff_plain(man_option[:man_option.find(".TP")])
+    rd_source = (root / "bindings/R/vcbend/man/bend.Rd").read_text(encoding="utf-8")
+    items = rd_items(rd_source)
+    names, docstring = python_bend(root)
+    if names is None:
+        return ["bindings/python/vcbend/__init__.py has no bend(): the test cannot read it"]
+    doc_items = {}
+    for m in re.finditer(r"(?ms)^(\w+): (.*?)(?=^\w+: |^\S|\Z)", docstring):
+        doc_items[m.group(1)] = squeeze(m.group(2))
+    for text, where in ((help_option, "vcbend --help's --min-eigenvalue"),
+                        (man_option, "man/vcbend.1.in's --min-eigenvalue"),
+                        (items.get("min_eigenvalue", ""), "?bend's min_eigenvalue"),
+                        (doc_items.get("min_eigenvalue", ""), "the docstring's min_eigenvalue")):
+        if not states_default(text, value, word):
+            failures.append(f"{where} does not say the default is {value:g}, on the covariance scale {value:g} times "
+                            f"the {word} variance (the program's own): {text!r}")
+
+    formals = r_formals(root)
+    usage = rd_plain(rd_source[rd_source.find("\\usage{"):])
+    m = re.search(r"(?<![\w.])bend\(", usage)
+    if formals is None or m is None:
+        return failures + ["bend.R's bend <- function( or ?bend's usage bend( not found: the test cannot read them"]
+    if squeeze(balanced(usage, m.end() - 1)) != formals:
+        failures.append(f"?bend's usage bend({squeeze(balanced(usage, m.end() - 1))}) is not the code's "
+                        f"bend({formals})")
+    for argument in re.findall(r"(?:^|,)\s*(\w+)", re.sub(r"\([^()]*\)", "", formals)):
+        if argument not in items:
+            failures.append(f"?bend has no \\item for R's argument {argument}")
+    for argument in names:
+        if argument not in doc_items:
+            failures.append(f"the docstring of Python's bend() does not describe its argument {argument}")
+    return failures
+
 
 CHECKS = {"setup": check_setup, "links": check_links, "vcbend": check_vcbend, "notes": check_notes,
-          "statuses": check_statuses, "summary": check_summary}
+          "statuses": check_statuses, "summary": check_summary,
+          "bindings": check_bindings}
 
 
 def main():

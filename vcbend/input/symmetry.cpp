@@ -29,17 +29,24 @@ std::string shownName(const std::string& name)
 
 }  // namespace
 
-std::string asymmetryText(const std::string& what, const Asymmetry& a, const std::vector<std::string>& names)
+std::string asymmetryText(const std::string& what, const Asymmetry& a, const std::vector<std::string>& names,
+                          const std::function<std::string(long, long)>& cell,
+                          const std::function<std::string(long)>& trait)
 {
     const auto i = static_cast<std::size_t>(a.row);
     const auto j = static_cast<std::size_t>(a.column);
     const std::string traits = i < names.size() && j < names.size()
                                    ? shownName(names[i]) + " and " + shownName(names[j])
-                                   : "traits " + std::to_string(a.row + 1) + " and " + std::to_string(a.column + 1);
-    return what + " is not symmetric: " + cellText(a.row, a.column) + " is " + shortestDecimal(a.below) + " but " +
-           cellText(a.column, a.row) + " is " + shortestDecimal(a.above) + " (" + traits +
+                                   : "traits " + trait(a.row) + " and " + trait(a.column);
+    return what + " is not symmetric: " + cell(a.row, a.column) + " is " + shortestDecimal(a.below) + " but " +
+           cell(a.column, a.row) + " is " + shortestDecimal(a.above) + " (" + traits +
            "); they may differ by at most " + shortestDecimal(a.allowed) +
            ", 1e-9 of the larger of the two and of the root of the product of the two traits' variances";
+}
+
+std::string asymmetryText(const std::string& what, const Asymmetry& a, const std::vector<std::string>& names)
+{
+    return asymmetryText(what, a, names, cellText, [](long t) { return std::to_string(t + 1); });
 }
 
 }  // namespace vcbend

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,5 +57,10 @@ std::optional<Asymmetry> firstAsymmetry(long n, const At& at)
 // protein); ...", `what` naming the matrix, with the traits' names where it
 // has them (else their numbers).
 std::string asymmetryText(const std::string& what, const Asymmetry& a, const std::vector<std::string>& names);
+// The same with the cells and the traits numbered as the caller counts them
+// (a binding's language: from 0 in Python).
+std::string asymmetryText(const std::string& what, const Asymmetry& a, const std::vector<std::string>& names,
+                          const std::function<std::string(long, long)>& cell,
+                          const std::function<std::string(long)>& trait);
 
 }  // namespace vcbend

@@ -286,6 +286,9 @@ NewtonOutcome nearestCorrelationNewton(const MatrixXd& matrix, double floor, dou
         p = std::move(trial);
     }
 
+    // Told too, since the rebuilding and its check take as long as a step.
+    if (progress)
+        progress("converged in " + std::to_string(out.steps) + " Newton steps; the result and its smallest eigenvalue");
     MatrixXd x = primal(matrix, p, floor);
     // The eigenvectors are spent: the decomposition below needs the room.
     p.eigen.vectors = MatrixXd();

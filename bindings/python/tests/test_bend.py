@@ -242,7 +242,10 @@ def test_a_matrix_not_symmetric_refused_as_the_program_refuses_it(tmp_path):
     with pytest.raises(vcbend.InputError) as caught:
         vcbend.bend(frame)
     assert caught.value.status == 1
-    assert err.strip().endswith(": " + str(caught.value))
+    # The program's message, its positions counted from 1, ours from 0.
+    assert str(caught.value) == "the matrix is not symmetric: [1, 0] is 0.6 but [0, 1] is 0.5 ('b' and 'a'); " \
+        "they may differ by at most 1e-09, 1e-9 of the largest magnitude"
+    assert err.strip().endswith(": " + str(caught.value).replace("[1, 0]", "(2, 1)").replace("[0, 1]", "(1, 2)"))
 
 
 @pytest.mark.parametrize("text, says", [
@@ -282,8 +285,9 @@ BAD = [
     ("not square", {"x": numpy.ones((2, 3))}, "the matrix is not square: 2 rows and 3 columns"),
     ("no traits", {"x": numpy.ones((0, 0))}, "no data: the matrix has no traits"),
     ("one dimension", {"x": numpy.ones(4)}, "the matrix is not a matrix: it has 1 dimensions"),
-    ("nan", {"x": NAN}, "the matrix: the value (3, 2) is not a number (a not-a-number); every value must be finite"),
-    ("infinity", {"x": INF}, "the matrix: the value (1, 1) is an infinity; every value must be finite"),
+    # Positions as numpy counts them, the first met along the rows.
+    ("nan", {"x": NAN}, "the matrix: the value [1, 2] is not a number (a not-a-number); every value must be finite"),
+    ("infinity", {"x": INF}, "the matrix: the value [0, 0] is an infinity; every value must be finite"),
     ("text", {"x": numpy.array([["1", "0"], ["0", "1"]])}, "the matrix is not numeric: its values are of type <U1"),
     ("unknown method", {"method": "best"},
      "unknown method 'best'; the methods are " + ", ".join(vcbend.methods())),
@@ -341,11 +345,11 @@ def test_option_messages_are_the_programs(tmp_path):
 def test_data_frame_problems():
     pandas = pytest.importorskip("pandas")
     names = ["a", "b"]
-    with pytest.raises(vcbend.InputError, match=r"row 1 is named 'x' but column 1 'a'"):
+    with pytest.raises(vcbend.InputError, match=r"row 0 is named 'x' but column 0 'a'"):
         vcbend.bend(pandas.DataFrame(numpy.eye(2), index=["x", "b"], columns=names))
-    with pytest.raises(vcbend.InputError, match=r"column 2 \('b'\) is not numeric"):
+    with pytest.raises(vcbend.InputError, match=r"column 1 \('b'\) is not numeric"):
         vcbend.bend(pandas.DataFrame({"a": [1.0, 0.0], "b": ["0", "1"]}, index=names))
-    with pytest.raises(vcbend.InputError, match=r"the name 'a' is given to traits 1 and 2"):
+    with pytest.raises(vcbend.InputError, match=r"the name 'a' is given to traits 0 and 1"):
         vcbend.bend(pandas.DataFrame(numpy.eye(2), index=["a", "a"], columns=["a", "a"]))
 
 
@@ -377,7 +381,7 @@ def test_two_thousand_traits_in_memory():
         assert numpy.array_equal(numpy.diag(bent), numpy.diag(c))
 
 
-CHILD = """
+LIMITED_CHILD = """
 import subprocess, sys, warnings
 import numpy, vcbend
 m = numpy.array([[1, 0.9, 0.3], [0.9, 1, 0.9], [0.3, 0.9, 1]])
@@ -405,7 +409,7 @@ def test_a_memory_limit_never_leaves_a_bend_waiting(megabytes, threads):
     environment = {k: v for k, v in os.environ.items() if k != "OMP_NUM_THREADS"}
     environment["OPENBLAS_NUM_THREADS"] = "1"
     limit = megabytes * 1000 * 1024
-    done = subprocess.run([sys.executable, "-c", CHILD, str(threads)], capture_output=True, text=True, timeout=120,
+    done = subprocess.run([sys.executable, "-c", LIMITED_CHILD, str(threads)], capture_output=True, text=True, timeout=120,
                           env=environment, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
@@ -415,3 +419,189 @@ def test_a_memory_limit_never_leaves_a_bend_waiting(megabytes, threads):
         assert said.startswith("ThreadsWarning: "), said
         assert ("is more than the" in said and "cores this process may run on" in said) or \
             said.startswith(f"ThreadsWarning: the address-space limit of {round(limit / 2**20)} MiB"), said
+
+
+def indefinite_correlation(n, seed=1):
+    """An n x n correlation matrix made indefinite by noise off the
+    diagonal: nearest takes several seconds on it at n = 1500."""
+    rng = numpy.random.default_rng(seed)
+    c = numpy.corrcoef(rng.standard_normal((n, n // 3)))
+    e = rng.standard_normal((n, n)) * 0.05
+    e = (e + e.T) / 2
+    numpy.fill_diagonal(e, 0)
+    return c + e
+
+
+CHILD = """
+import signal, sys, numpy, vcbend
+sys.path.insert(0, {tests!r})
+from test_bend import indefinite_correlation
+# Python's own Ctrl-C handler, even where this process was started with
+# SIGINT ignored (a background job of a shell).
+signal.signal(signal.SIGINT, signal.default_int_handler)
+c = indefinite_correlation(1500)
+kept = c.copy()
+print("bending", flush=True)
+try:
+    vcbend.bend(c, method="nearest")
+except KeyboardInterrupt:
+    print("interrupted, input unchanged:", numpy.array_equal(c, kept), flush=True)
+    raise
+print("finished", flush=True)
+"""
+
+
+def test_ctrl_c_ends_a_long_bend_with_keyboard_interrupt(tmp_path):
+    import select
+    import signal
+    import time
+
+    script = tmp_path / "child.py"
+    script.write_text(CHILD.format(tests=str(pathlib.Path(__file__).parent)))
+    child = subprocess.Popen([sys.executable, str(script)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+    try:
+        ready, _, _ = select.select([child.stdout], [], [], 60)
+        assert ready and child.stdout.readline() == "bending\n"
+        time.sleep(1)
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        out, err = child.communicate(timeout=10)
+        took = time.monotonic() - sent
+    finally:
+        child.kill()
+        child.wait(timeout=10)
+    assert "interrupted, input unchanged: True" in out, (out, err)
+    assert err.rstrip().endswith("KeyboardInterrupt")
+    assert took < 3, took
+
+
+def test_progress_from_about_a_second_and_a_callback_that_raises_ends_the_run():
+    c = indefinite_correlation(1500)
+    told = []
+
+    class Enough(Exception):
+        pass
+
+    def progress(step, seconds):
+        told.append((step, seconds))
+        raise Enough()
+
+    with pytest.raises(Enough):
+        vcbend.bend(c, method="nearest", progress=progress)
+    assert len(told) == 1
+    step, seconds = told[0]
+    assert step.startswith("nearest") and 1 <= seconds < 3
+
+
+def test_the_progress_line_on_standard_error_only_when_asked(capsys):
+    c = indefinite_correlation(1200)  # about 4 s here
+    quiet, _ = vcbend.bend(c, method="nearest")
+    assert capsys.readouterr().err == ""  # not an interactive session
+    shown, _ = vcbend.bend(c, method="nearest", progress=True)
+    err = capsys.readouterr().err
+    assert numpy.array_equal(bits(quiet), bits(shown))
+    assert "\rvcbend: nearest" in err
+    # Cleared at the end: blanks over the line, back to its start.
+    assert err.endswith(" \r")
+    with pytest.raises(vcbend.InputError, match="progress must be"):
+        vcbend.bend(DAIRY_VALUES, progress="yes")
+
+
+def packed_field(values):
+    """values as the float64 field of a packed record array: strides of 9
+    bytes, every double but the first off its alignment."""
+    records = numpy.zeros(values.shape, dtype=numpy.dtype([("x", "<f8"), ("flag", "i1")], align=False))
+    records["x"] = values
+    return records["x"]
+
+
+def wide(values):
+    """values as every second row and column of a larger array."""
+    n = values.shape[0]
+    big = numpy.full((2 * n, 2 * n), 7.0)
+    big[::2, ::2] = values
+    return big[::2, ::2]
+
+
+# Each a matrix as numpy would read it to DAIRY_VALUES (or as close as its
+# dtype holds them): bent as that matrix, bit for bit.
+VIEWS = [
+    ("packed record field", packed_field, None),
+    ("big-endian", lambda v: v.astype(">f8"), None),
+    ("every second element", wide, None),
+    ("negative strides", lambda v: v[::-1, ::-1].copy()[::-1, ::-1], None),
+    ("Fortran order", numpy.asfortranarray, None),
+    ("objects", lambda v: v.astype(object), None),
+    ("float32", lambda v: v.astype(numpy.float32), numpy.float32),
+    ("list of lists", lambda v: v.tolist(), None),
+]
+
+
+@pytest.mark.parametrize("view", VIEWS, ids=[v[0] for v in VIEWS])
+def test_every_numpy_layout_and_dtype_read_as_numpy_reads_it(view):
+    _, make, dtype = view
+    x = make(DAIRY_VALUES)
+    expected = numpy.asarray(DAIRY_VALUES if dtype is None else DAIRY_VALUES.astype(dtype), dtype=numpy.float64)
+    assert numpy.array_equal(numpy.asarray(x, dtype=numpy.float64), expected)
+    bent, result = vcbend.bend(x, method="clip")
+    want, want_result = vcbend.bend(numpy.ascontiguousarray(expected), method="clip")
+    assert numpy.array_equal(bits(bent), bits(want))
+    assert result.as_dict() == want_result.as_dict()
+
+
+def test_a_singular_matrix_in_a_packed_field_is_bent_from_its_own_values():
+    # Read from the wrong bytes, this matrix was taken for another.
+    singular = numpy.array([[1.0, 1.0, 0.0], [1.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
+    bent, result = vcbend.bend(packed_field(singular), method="clip")
+    assert result.smallest_eigenvalue_before == pytest.approx(0, abs=1e-12)
+    assert numpy.array_equal(bits(bent), bits(vcbend.bend(singular, method="clip")[0]))
+
+
+REFUSED_KINDS = [
+    ("complex", numpy.eye(2, dtype=complex), "the matrix is not numeric: its values are of type complex128"),
+    ("records", numpy.zeros((2, 2), dtype=[("a", "f8"), ("b", "f8")]), "the matrix is not numeric: its values are"),
+    ("dates", numpy.zeros((2, 2), dtype="datetime64[D]"), "the matrix is not numeric: its values are of type datetime64"),
+    ("text objects", numpy.array([[1.0, "a"], ["a", 1.0]], dtype=object),
+     "the matrix is not numeric: its values are of type object"),
+]
+
+
+@pytest.mark.parametrize("case", REFUSED_KINDS, ids=[c[0] for c in REFUSED_KINDS])
+def test_values_numpy_cannot_make_doubles_of_are_refused(case):
+    _, x, message = case
+    with pytest.raises(vcbend.InputError) as caught:
+        vcbend.bend(x)
+    assert str(caught.value).startswith(message)
+
+
+def test_a_not_a_number_is_placed_as_numpy_places_it():
+    for where in ([(0, 1)], [(0, 1), (1, 0)]):
+        x = DAIRY_VALUES.copy()
+        for i, j in where:
+            x[i, j] = numpy.nan
+        with pytest.raises(vcbend.InputError, match=r"^the matrix: the value \[0, 1\] is not a number"):
+            vcbend.bend(x)
+
+
+def test_pandas_missing_values_are_refused_as_not_a_number():
+    pandas = pytest.importorskip("pandas")
+    names, values = dairy()
+    for dtype in ("Float64", object):
+        frame = pandas.DataFrame(values, index=names, columns=names).astype(dtype)
+        frame.iloc[0, 1] = frame.iloc[1, 0] = pandas.NA
+        with pytest.raises(vcbend.InputError, match=r"^the matrix: the value \[0, 1\] is not a number"):
+            vcbend.bend(frame if dtype != object else frame.to_numpy())
+    # Without a missing value, a nullable frame is its numbers.
+    frame = pandas.DataFrame(values, index=names, columns=names).astype("Float64")
+    bent, _ = vcbend.bend(frame)
+    assert numpy.array_equal(bits(bent.to_numpy(dtype=float)), bits(vcbend.bend(values)[0]))
+
+
+def test_scipy_sparse_matrices_made_dense_up_to_a_limit():
+    sparse = pytest.importorskip("scipy.sparse")
+    bent, result = vcbend.bend(sparse.csr_matrix(DAIRY_VALUES), method="clip")
+    assert isinstance(bent, numpy.ndarray)
+    assert numpy.array_equal(bits(bent), bits(vcbend.bend(DAIRY_VALUES, method="clip")[0]))
+    with pytest.raises(vcbend.InputError, match=r"^the matrix is a scipy sparse matrix of 30000 x 30000, larger"):
+        vcbend.bend(sparse.identity(30000, format="csr"))

@@ -19,8 +19,9 @@ given back) is a :class:`NotReachedWarning`; statuses 1 and 2 raise
 
 from __future__ import annotations
 
+import sys
 import warnings
-from typing import Any, Optional, Tuple, Union
+from typing import Any, Callable, Optional, Tuple, Union
 
 import numpy
 
@@ -116,21 +117,95 @@ def _is_frame(x: Any) -> bool:
     return type(x).__name__ == "DataFrame" and hasattr(x, "columns") and hasattr(x, "index")
 
 
+# The largest scipy sparse matrix densified: 20,000 x 20,000 doubles, 3.2 GB.
+_SPARSE_LARGEST = 20000
+
+
+def _is_sparse(x: Any) -> bool:
+    return type(x).__module__.startswith("scipy.sparse") and hasattr(x, "toarray") and hasattr(x, "shape")
+
+
+def _is_pandas_na(v: Any) -> bool:
+    return type(v).__name__ == "NAType"
+
+
+def _float64(values: numpy.ndarray, what: str) -> numpy.ndarray:
+    """The values as numpy.asarray(values, dtype=float64) gives them, in
+    native byte order, aligned and in whole doubles (copied only where they
+    are not already); text, dates, complex numbers and records refused."""
+    kind = values.dtype.kind
+    if kind == "O":
+        # Numbers held as Python objects, pandas' NA among them as a NaN.
+        try:
+            values = numpy.asarray(values, dtype=numpy.float64)
+        except (TypeError, ValueError):
+            try:
+                values = numpy.array([[numpy.nan if _is_pandas_na(v) else v for v in row] for row in values]
+                                     if values.ndim == 2 else values, dtype=numpy.float64)
+            except (TypeError, ValueError):
+                raise InputError(f"{what} is not numeric: its values are of type object") from None
+    elif kind not in "fiub":
+        raise InputError(f"{what} is not numeric: its values are of type {values.dtype}")
+    values = numpy.asarray(values, dtype=numpy.float64)
+    # A field of a packed record array, say: strides that are not whole
+    # doubles, or doubles off their alignment, are read from a copy.
+    if not values.flags.aligned or any(step % values.itemsize for step in values.strides):
+        values = numpy.array(values, dtype=numpy.float64, order="C")
+    return values
+
+
 def _numeric(x: Any, what: str) -> Tuple[numpy.ndarray, list, list]:
     """The values as float64 (not copied when they are already), and the
     row and column names (empty when there are none)."""
     if _is_frame(x):
-        for position, (label, dtype) in enumerate(zip(x.columns, x.dtypes), start=1):
+        for position, (label, dtype) in enumerate(zip(x.columns, x.dtypes)):
             if dtype.kind not in "fiub":
                 raise InputError(f"{what}: column {position} ({str(label)!r}) is not numeric: {dtype}")
         rows = [str(label) for label in x.index]
         columns = [str(label) for label in x.columns]
-        values = x.to_numpy(dtype=numpy.float64)
-        return values, rows, columns
-    values = numpy.asarray(x)
-    if values.dtype.kind not in "fiub":
-        raise InputError(f"{what} is not numeric: its values are of type {values.dtype}")
-    return numpy.asarray(values, dtype=numpy.float64), [], []
+        # pandas' nullable columns give their NA as a NaN (asked only of
+        # them: with na_value pandas copies even a frame of doubles).
+        nullable = any(not isinstance(dtype, numpy.dtype) for dtype in x.dtypes)
+        values = x.to_numpy(dtype=numpy.float64, na_value=numpy.nan) if nullable else x.to_numpy(dtype=numpy.float64)
+        return _float64(values, what), rows, columns
+    if _is_sparse(x):
+        rows, columns = x.shape
+        if rows * columns > _SPARSE_LARGEST * _SPARSE_LARGEST:
+            raise InputError(f"{what} is a scipy sparse matrix of {rows} x {columns}, larger than the "
+                             f"{_SPARSE_LARGEST} x {_SPARSE_LARGEST} it is made dense up to")
+        return _float64(numpy.asarray(x.toarray()), what), [], []
+    return _float64(numpy.asarray(x), what), [], []
+
+
+class _ProgressLine:
+    """The program's progress line on ``sys.stderr``: one line, overwritten
+    as the run goes on, cleared when it ends."""
+
+    def __init__(self) -> None:
+        self.on_screen = 0
+
+    def __call__(self, step: str, seconds: float) -> None:
+        text = _vcbend.progress_text(step, seconds)
+        cover = max(0, self.on_screen - len(text))
+        sys.stderr.write("\r" + text + " " * cover)
+        sys.stderr.flush()
+        self.on_screen = len(text) + cover
+
+    def clear(self) -> None:
+        if self.on_screen:
+            sys.stderr.write("\r" + " " * self.on_screen + "\r")
+            sys.stderr.flush()
+            self.on_screen = 0
+
+
+def _interactive() -> bool:
+    """A session someone types into: the interpreter's prompt, and standard
+    error on a terminal."""
+    prompting = hasattr(sys, "ps1") or bool(sys.flags.interactive)
+    try:
+        return prompting and sys.stderr.isatty()
+    except (AttributeError, ValueError):
+        return False
 
 
 def bend(
@@ -145,21 +220,27 @@ def bend(
     tolerance: Optional[float] = None,
     accelerate: bool = False,
     threads: Optional[int] = None,
+    progress: Union[bool, Callable[[str, float], Any], None] = None,
 ) -> Tuple[Matrix, BendResult]:
     """Bend a symmetric matrix so that its smallest eigenvalue reaches a value.
 
     Parameters are the program's options:
 
-    x: a square symmetric 2-D numpy array, or a pandas DataFrame whose index
-        and columns name the traits alike (a default RangeIndex gives way to
-        the columns). Symmetric pair by pair: (i, j) and (j, i) may differ by
-        1e-9 of the larger of the two and of the root of the product of the
-        variances of traits i and j; the lower triangle is used.
+    x: a square symmetric 2-D array (anything ``numpy.asarray(x,
+        dtype=float64)`` reads: any strides, byte order and numeric dtype;
+        text, dates and complex numbers are refused), a scipy sparse matrix
+        of up to 20,000 x 20,000 (made dense), or a pandas DataFrame whose
+        index and columns name the traits alike (a default RangeIndex gives
+        way to the columns; pandas' NA is a not-a-number, refused as one).
+        Symmetric pair by pair: (i, j) and (j, i) may differ by 1e-9 of the
+        larger of the two and of the root of the product of the variances of
+        traits i and j; the lower triangle is used. Positions in messages
+        count from 0, as numpy's ``[i, j]``.
     method: one of :func:`methods` (the default is its first).
     on: "correlation" (the variances kept) or "covariance".
     min_eigenvalue: the required smallest eigenvalue; None for the
-        program's default (1e-4, or 1e-4 times the smallest variance above 0
-        on the covariance scale).
+        program's default (1e-4 on the correlation scale, 1e-4 times the
+        smallest variance above 0 on the covariance scale).
     reference: for method "reference": "diagonal" (the default), "identity"
         or a matrix of the same order and names.
     weights: for method "weighted": counts (or precisions) per element, a
@@ -174,9 +255,19 @@ def bend(
         cores, or more than a memory limit of the process leaves room for
         (128 MiB of OpenBLAS's buffers a thread), give fewer threads, or
         Eigen's kernels, with a :class:`ThreadsWarning`.
+    progress: from about a second into the run, what it is doing: True
+        shows the program's progress line on standard error, False nothing;
+        a function is called as ``progress(step, seconds)`` when the step
+        changes and about once a second (an exception it raises ends the
+        run). None, the default, shows the line only in an interactive
+        session with standard error on a terminal.
+
+    Ctrl-C ends the run at the method's next step (within about a second
+    for nearest and weighted; clip and reference end first) with
+    ``KeyboardInterrupt``; the matrices handed in are left as they were.
 
     Returns the bent matrix, of the kind given (a DataFrame keeps its
-    labels), and a :class:`BendResult`. Warns :class:`NotReachedWarning`
+    labels; a numpy array for any other input), and a :class:`BendResult`. Warns :class:`NotReachedWarning`
     when the required value was not reached; raises :class:`InputError` or
     :class:`NotComputableError` with the program's message.
     """
@@ -200,20 +291,30 @@ def bend(
                         ("min_eigenvalue", min_eigenvalue), ("threads", threads)):
         if value is not None and (isinstance(value, (bool, str)) or not numpy.isscalar(value)):
             raise InputError(f"{name} must be a number, not {value!r}")
-    status, message, bent, summary, remarks = _vcbend.bend(
-        values, rows, columns,
-        reference_values, reference_rows, reference_columns,
-        weight_values, weight_rows, weight_columns,
-        method, on,
-        None if min_eigenvalue is None else float(min_eigenvalue),
-        reference_kind,
-        "count" if weights_are is None else weights_are,
-        weights_are is not None,
-        None if max_iterations is None else float(max_iterations),
-        None if tolerance is None else float(tolerance),
-        bool(accelerate),
-        None if threads is None else float(threads),
-    )
+    if progress is None:
+        progress = _interactive()
+    if not (isinstance(progress, (bool, numpy.bool_)) or callable(progress)):
+        raise InputError(f"progress must be True, False, None or a function, not {progress!r}")
+    line = _ProgressLine() if progress is True or progress is numpy.True_ else progress
+    try:
+        status, message, bent, summary = _vcbend.bend(
+            values, rows, columns,
+            reference_values, reference_rows, reference_columns,
+            weight_values, weight_rows, weight_columns,
+            method, on,
+            None if min_eigenvalue is None else float(min_eigenvalue),
+            reference_kind,
+            "count" if weights_are is None else weights_are,
+            weights_are is not None,
+            None if max_iterations is None else float(max_iterations),
+            None if tolerance is None else float(tolerance),
+            bool(accelerate),
+            None if threads is None else float(threads),
+            line if callable(line) else None,
+        )
+    finally:
+        if isinstance(line, _ProgressLine):
+            line.clear()
     for remark in remarks:
         warnings.warn(remark, ThreadsWarning, stacklevel=2)
     if status == 1:

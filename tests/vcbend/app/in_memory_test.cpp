@@ -169,5 +169,37 @@ TEST(CheckedMatrix, RefusesWhatTheReaderRefuses)
               "the matrix is not square: 2 rows and 3 columns");
 }
 
+// Each binding's user is pointed where their own indices point: R's from 1,
+// the first found down the columns; numpy's from 0, along the rows.
+TEST(CheckedMatrix, CountsPositionsAsTheBindingsLanguageDoes)
+{
+    const double nan = std::nan("");
+    // Row-major (numpy's strides): not-a-numbers at [0, 2] and [1, 0].
+    const std::vector<double> rowMajor = {1, 0, nan, nan, 1, 0, 0, 0, 1};
+    const std::vector<double> asymmetric = {1, 0.5, 0, 0.6, 1, 0, 0, 0, 1};
+    struct Case {
+        const std::vector<double>* values;
+        std::vector<std::string> names;
+        Positions positions;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {&rowMajor, {}, Positions::FromOne, "the matrix: the value (2, 1) is not a number"},
+        {&rowMajor, {}, Positions::FromZero, "the matrix: the value [0, 2] is not a number"},
+        {&asymmetric, {}, Positions::FromOne, "the matrix is not symmetric: (2, 1) is 0.6 but (1, 2) is 0.5"},
+        {&asymmetric, {}, Positions::FromZero, "the matrix is not symmetric: [1, 0] is 0.6 but [0, 1] is 0.5"},
+        {&asymmetric, {"a", "", "c"}, Positions::FromZero, "the matrix: trait 1 has an empty name"},
+        {&asymmetric, {"a", "c", "c"}, Positions::FromOne, "the matrix: the name 'c' is given to traits 2 and 3"},
+        {&asymmetric, {"a", "c", "c"}, Positions::FromZero, "the matrix: the name 'c' is given to traits 1 and 2"},
+    };
+    for (const Case& c : cases) {
+        NamedMatrix m;
+        const std::optional<std::string> problem =
+            checkedMatrix(c.values->data(), 3, 3, 3, 1, {}, c.names, nullptr, "the matrix", m, c.positions);
+        ASSERT_TRUE(problem) << c.message;
+        EXPECT_EQ(problem->substr(0, c.message.size()), c.message);
+    }
+}
+
 }  // namespace
 }  // namespace vcbend

@@ -52,11 +52,22 @@ one_string <- function(x, name) {
   x
 }
 
+# Ctrl-C as R's own: the interrupt condition signalled (tryCatch(...,
+# interrupt = ) sees it), then back to the top level, where a script halts.
+# The run has ended by then and left nothing behind.
+interrupted <- function() {
+  signalCondition(structure(class = c("interrupt", "condition"), list(message = "", call = NULL)))
+  invokeRestart("abort")
+}
+
 bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenvalue = NULL,
                  reference = NULL, weights = NULL, weights_are = "count",
-                 max_iterations = NULL, tolerance = NULL, accelerate = FALSE, threads = NULL) {
+                 max_iterations = NULL, tolerance = NULL, accelerate = FALSE, threads = NULL,
+                 quiet = !interactive()) {
   if (!is.logical(accelerate) || length(accelerate) != 1L || is.na(accelerate))
     refuse("accelerate must be TRUE or FALSE")
+  if (!is.logical(quiet) || length(quiet) != 1L || is.na(quiet))
+    refuse("quiet must be TRUE or FALSE")
   m <- as_double_matrix(x, "the matrix")
   kind <- "diagonal"
   ref <- NULL
@@ -74,7 +85,8 @@ bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenval
                one_string(weights_are, "weights_are"), !missing(weights_are),
                optional_number(max_iterations, "max_iterations"),
                optional_number(tolerance, "tolerance"),
-               accelerate, optional_number(threads, "threads"))
+               accelerate, optional_number(threads, "threads"), quiet)
+  if (is.na(out$status)) interrupted()
   # What the run did otherwise than asked, without changing its result:
   # fewer threads (the cores, a memory limit), or Eigen's kernels.
   for (remark in out$remarks)
@@ -95,9 +107,63 @@ bend <- function(x, method = bend_methods()[1], on = "correlation", min_eigenval
   } else {
     dimnames(bent) <- dimnames(x)
   }
+  if (methods::is(x, "Matrix")) return(as_matrix_kind(bent, x, summary))
   attr(bent, "bend") <- summary
   class(bent) <- c("vcbend", class(bent))
   bent
+}
+
+# The result as a Matrix of the input's class (a dsyMatrix a dsyMatrix),
+# the summary as its attribute "bend": an S4 object takes no S3 class in
+# front, so it prints and summarises as Matrix has it.
+as_matrix_kind <- function(bent, x, summary) {
+  # Symmetric, dense or sparse as the input; then by Matrix's own virtual
+  # classes (general, packed) before the class itself, which Matrix 1.5
+  # no longer coerces to directly.
+  out <- Matrix::Matrix(bent, sparse = methods::is(x, "sparseMatrix"))
+  for (kind in c("generalMatrix", "packedMatrix", class(x)[1])) {
+    if (methods::is(x, kind) && !methods::is(out, kind))
+      out <- tryCatch(methods::as(out, kind), error = function(e) out)
+  }
+  attr(out, "bend") <- summary
+  out
+}
+
+# A result is the bend's only as it was made: arithmetic on it, a part of
+# it, a change to it or its Cholesky factor is another matrix, without the
+# class and the summary (whose figures would no longer be its own).
+Ops.vcbend <- function(e1, e2) {
+  if (inherits(e1, "vcbend")) e1 <- plain(e1)
+  if (missing(e2)) return(get(.Generic)(e1))
+  if (inherits(e2, "vcbend")) e2 <- plain(e2)
+  get(.Generic)(e1, e2)
+}
+
+Math.vcbend <- function(x, ...) get(.Generic)(plain(x), ...)
+
+chol.vcbend <- function(x, ...) chol(plain(x), ...)
+
+`[.vcbend` <- function(x, ...) {
+  x <- plain(x)
+  x[...]
+}
+
+`[<-.vcbend` <- function(x, ..., value) {
+  x <- plain(x)
+  x[...] <- value
+  x
+}
+
+`[[<-.vcbend` <- function(x, ..., value) {
+  x <- plain(x)
+  x[[...]] <- value
+  x
+}
+
+`$<-.vcbend` <- function(x, name, value) {
+  x <- plain(x)
+  x[[name]] <- value
+  x
 }
 
 # The matrix (or data frame) without what bend() added.

@@ -4,6 +4,13 @@
 \alias{print.vcbend}
 \alias{summary.vcbend}
 \alias{print.summary.vcbend}
+\alias{Ops.vcbend}
+\alias{Math.vcbend}
+\alias{chol.vcbend}
+\alias{[.vcbend}
+\alias{[<-.vcbend}
+\alias{[[<-.vcbend}
+\alias{$<-.vcbend}
 \title{Bend a covariance or correlation matrix to positive definite}
 \description{
   Bends a symmetric matrix so that its smallest eigenvalue reaches a
@@ -19,7 +26,8 @@
 \usage{
 bend(x, method = bend_methods()[1], on = "correlation", min_eigenvalue = NULL,
      reference = NULL, weights = NULL, weights_are = "count",
-     max_iterations = NULL, tolerance = NULL, accelerate = FALSE, threads = NULL)
+     max_iterations = NULL, tolerance = NULL, accelerate = FALSE, threads = NULL,
+     quiet = !interactive())
 bend_methods()
 \method{print}{vcbend}(x, \dots)
 \method{summary}{vcbend}(object, \dots)
@@ -62,15 +70,24 @@ bend_methods()
     of the session leaves room for (128 MiB of OpenBLAS's buffers a thread),
     give fewer threads, or Eigen's kernels, said by a message of class
     \code{vcbend_remark}; the result is computed and proved as any other.}
+  \item{quiet}{\code{FALSE} shows the program's progress line on standard
+    error from about a second into a run (the step under way and the
+    seconds so far, cleared at the end); \code{TRUE} shows nothing. The
+    default shows it only in an interactive session.}
   \item{object}{a result of \code{bend}.}
   \item{\dots}{passed to \code{print}.}
 }
 \value{
-  The bent matrix, of the kind given (a matrix for a matrix or a
-  \code{dsyMatrix}, a data frame for a data frame), with the input's
-  dimnames and class \code{"vcbend"} in front. Its attribute \code{"bend"},
-  which \code{summary()} returns, is a list: \code{status} (0, or 3 when the
-  required value was not reached) and the keys of the program's summary:
+  The bent matrix, of the kind given, with the input's dimnames: a matrix
+  or a data frame with class \code{"vcbend"} in front, or a Matrix of the
+  input's class (a \code{dsyMatrix} for a \code{dsyMatrix}), which keeps
+  its own class alone and prints as Matrix prints it. The class stays only
+  on the result itself: arithmetic on it, \code{chol()}, a part taken with
+  \code{[} or a value changed in it give a plain matrix or data frame,
+  whose printout no longer ends with the bend's figures. Its attribute
+  \code{"bend"}, which \code{summary()} returns, is a list: \code{status}
+  (0, or 3 when the required value was not reached) and the keys of the
+  program's summary:
   \item{method, scale, reference, n}{what was done, to how many traits.}
   \item{required}{the required smallest eigenvalue.}
   \item{reached}{whether the result meets it.}
@@ -93,7 +110,14 @@ bend_methods()
   \code{"vcbend_not_reached"} gives the program's note and the matrix is
   still returned. Statuses 1 and 2 are errors of class
   \code{"vcbend_input_error"} and \code{"vcbend_not_computable"} with the
-  program's message. Nothing is printed otherwise.
+  program's message. Nothing else is printed but the progress line.
+
+  Ctrl-C (or SIGINT) ends a run at the method's next step (within about
+  a second for \code{"nearest"} and \code{"weighted"}; \code{"clip"} and
+  \code{"reference"} end first) with R's own
+  interrupt condition (\code{tryCatch(..., interrupt = )} sees it; a script
+  halts); the matrices handed in are left as they were. Positions in the
+  messages count from 1, as R's indices do.
 }
 \seealso{
   The \command{vcbend} program's manual page. To read a matrix file into R

@@ -6,11 +6,14 @@
 
 #include <Rcpp.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Utils.h>
 
 #include "summary_list.h"
 #include "vcbend/in_memory.h"
 #include "vcbend/matrix_csv.h"
 #include "vcbend/method_table.h"
+#include "vcbend/progress.h"
+#include "vcbend/watched_run.h"
 
 namespace {
 
@@ -54,6 +57,63 @@ std::string text(SEXP v)
     return Rf_translateCharUTF8(STRING_ELT(v, 0));
 }
 
+void checkInterrupt(void*)
+{
+    R_CheckUserInterrupt();
+}
+
+// Whether the user pressed Ctrl-C (or R was sent SIGINT). R answers an
+// interrupt by a long jump, which must not cross this file's C++ frames:
+// R_ToplevelExec takes it and says so.
+bool interrupted()
+{
+    return R_ToplevelExec(checkInterrupt, nullptr) == FALSE;
+}
+
+// The program's progress line on R's standard error (REprintf: the
+// console, in the R GUIs too), drawn from R's own thread.
+class ProgressLine {
+public:
+    ~ProgressLine() { clear(); }
+
+    void draw(const std::string& step, double seconds)
+    {
+        const std::string text = vcbend::progressText(step, seconds);
+        const std::size_t cover = onScreen_ > text.size() ? onScreen_ - text.size() : 0;
+        REprintf("\r%s%s", text.c_str(), std::string(cover, ' ').c_str());
+        onScreen_ = text.size() + cover;
+    }
+
+    void clear()
+    {
+        if (onScreen_ > 0)
+            REprintf("\r%s\r", std::string(onScreen_, ' ').c_str());
+        onScreen_ = 0;
+    }
+
+private:
+    std::size_t onScreen_ = 0;
+};
+
+// The run watched from R's thread: Ctrl-C ends it (nothing is given back
+// then), and unless `quiet` the progress line shows from about a second in.
+std::optional<vcbend::MemoryRun> watched(vcbend::NamedMatrix& m, vcbend::MemoryRequest request, bool quiet)
+{
+    ProgressLine line;
+    double drawnAt = -1;
+    std::string drawn;
+    return vcbend::bendInMemoryWatched(m, std::move(request), [&](const std::string& step, double seconds) {
+        if (interrupted())
+            return false;
+        if (!quiet && seconds >= 1.0 && (step != drawn || seconds - drawnAt >= 1.0)) {
+            line.draw(step, seconds);
+            drawn = step;
+            drawnAt = seconds;
+        }
+        return true;
+    });
+}
+
 SEXP failed(int status, const std::string& message)
 {
     return Rcpp::List::create(Rcpp::Named("status") = status,
@@ -66,12 +126,14 @@ SEXP failed(int status, const std::string& message)
 // names, the weights likewise, then method, on, min_eigenvalue (or NULL),
 // the reference's kind, weights_are and whether it was given,
 // max_iterations and tolerance (or NULL), accelerate (TRUE or FALSE) and
-// threads (or NULL). Gives status, message and, for
-// statuses 0 and 3, the bent matrix and the summary.
+// threads (or NULL), and quiet (TRUE or FALSE: no progress line). Gives
+// status, message and, for statuses 0 and 3, the bent matrix and the
+// summary; status NA when Ctrl-C ended the run.
 extern "C" SEXP vcbend_bend(SEXP x, SEXP rows, SEXP columns, SEXP reference, SEXP referenceRows,
                             SEXP referenceColumns, SEXP weights, SEXP weightRows, SEXP weightColumns, SEXP method,
                             SEXP on, SEXP minEigenvalue, SEXP referenceKind, SEXP weightsAre, SEXP weightsAreGiven,
-                            SEXP maxIterations, SEXP tolerance, SEXP accelerate, SEXP threads)
+                            SEXP maxIterations, SEXP tolerance, SEXP accelerate, SEXP threads,
+                            SEXP quiet)
 {
     BEGIN_RCPP
     vcbend::ArgumentSettings a;
@@ -105,10 +167,14 @@ extern "C" SEXP vcbend_bend(SEXP x, SEXP rows, SEXP columns, SEXP reference, SEX
             return failed(1, *problem);
         request.weights = std::move(side);
     }
-    // Said by bend() as messages once the run is back in R.
+    // Said by bend() as messages once the run is back in R (made on the
+    // run's own thread, read here once it has ended).
     std::vector<std::string> remarks;
     request.remark = [&remarks](const std::string& line) { remarks.push_back(line); };
-    vcbend::MemoryRun run = vcbend::bendInMemory(m, std::move(request));
+    std::optional<vcbend::MemoryRun> watchedRun = watched(m, std::move(request), Rf_asLogical(quiet) != FALSE);
+    if (!watchedRun)
+        return failed(NA_INTEGER, "interrupted");
+    vcbend::MemoryRun& run = *watchedRun;
     Rcpp::CharacterVector said;
     for (const std::string& line : remarks)
         said.push_back(Rcpp::String(line, CE_UTF8));
@@ -153,7 +219,7 @@ extern "C" SEXP vcbend_matrix_csv(SEXP x, SEXP names)
 namespace {
 
 const R_CallMethodDef callMethods[] = {
-    {"vcbend_bend", reinterpret_cast<DL_FUNC>(&vcbend_bend), 19},
+    {"vcbend_bend", reinterpret_cast<DL_FUNC>(&vcbend_bend), 20},
     {"vcbend_methods", reinterpret_cast<DL_FUNC>(&vcbend_methods), 0},
     {"vcbend_matrix_csv", reinterpret_cast<DL_FUNC>(&vcbend_matrix_csv), 2},
     {nullptr, nullptr, 0},

@@ -35,3 +35,14 @@ options_of <- function(args) {
     if (isTRUE(args[[k]])) option else c(option, format(args[[k]], digits = 17))
   }))
 }
+
+# An n x n correlation matrix made indefinite by noise off the diagonal:
+# nearest takes several seconds on it at n = 1500.
+indefinite_correlation <- function(n, seed = 1) {
+  set.seed(seed)
+  c <- cor(t(matrix(rnorm(n * (n %/% 3)), n)))
+  e <- matrix(rnorm(n * n) * 0.05, n)
+  e <- (e + t(e)) / 2
+  diag(e) <- 0
+  c + e
+}

@@ -93,8 +93,40 @@ test_that("a data frame with R's own row names, and a dsyMatrix", {
   expect_identical(summary(bent)$largest_correlation_change$traits, c("1001", "1003"))
   expect_identical(attr(bent, "row.names"), 1:6)
   skip_if_not_installed("Matrix")
-  bent_sy <- bend(methods::as(Matrix::Matrix(v), "dsyMatrix"))
-  expect_identical(unname(vcbend:::plain(bent_sy)), unname(vcbend:::plain(bend(v))))
+  plain_bent <- bend(v)
+  # Each Matrix back of its own class, with no message of Matrix's.
+  kinds <- list(dsyMatrix = methods::as(Matrix::Matrix(v), "dsyMatrix"),
+                dgeMatrix = methods::as(Matrix::Matrix(v), "generalMatrix"),
+                dspMatrix = methods::as(Matrix::Matrix(v), "packedMatrix"),
+                dsCMatrix = Matrix::Matrix(v, sparse = TRUE))
+  for (kind in names(kinds)) {
+    expect_identical(class(kinds[[kind]])[1], kind)
+    expect_silent(bent_kind <- bend(kinds[[kind]]))
+    expect_s4_class(bent_kind, kind)
+    expect_identical(unname(as.matrix(bent_kind)), unname(vcbend:::plain(plain_bent)))
+    expect_identical(dimnames(bent_kind), dimnames(v))
+    expect_identical(attr(bent_kind, "bend"), attr(plain_bent, "bend"))
+  }
+})
+
+test_that("the class and its footer stay only on the bend's own result", {
+  v <- dairy()
+  b <- bend(v, method = "clip")
+  f <- bend(as.data.frame(v), method = "clip")
+  made <- list(b - 2 * diag(6), -b, 2 * b, b + b, b == b, sqrt(abs(b)), chol(b), b[1:2, 1:2], b[, 1],
+               local({d <- b; diag(d) <- 1; d}), local({d <- b; d[1, 2] <- d[2, 1] <- 0; d}), cov2cor(b),
+               f * 2, f[1:2], local({g <- f; g$milk <- 1; g}), local({g <- f; g[["fat"]] <- 1; g}))
+  for (m in made) {
+    expect_false(inherits(m, "vcbend"))
+    expect_null(attr(m, "bend"))
+    expect_false(any(grepl("bent by", capture.output(print(m)))))
+  }
+  # The same values as on the plain matrix.
+  expect_identical(b - 2 * diag(6), vcbend:::plain(b) - 2 * diag(6))
+  expect_identical(chol(b), chol(vcbend:::plain(b)))
+  expect_identical(b[1, 1, drop = FALSE], vcbend:::plain(b)[1, 1, drop = FALSE])
+  # The bend's result itself still prints its footer.
+  expect_match(tail(capture.output(print(b)), 1), "^bent by clip")
 })
 
 test_that("not reached is a warning with the program's note", {
@@ -235,4 +267,47 @@ test_that("a memory limit never leaves a bend waiting", {
   for (line in out[-1])
     expect_true(grepl("is more than the [0-9]+ cores? this process may run on", line) ||
                   startsWith(line, "the address-space limit of 1953 MiB (ulimit -v 2000000) leaves "), info = line)
+})
+
+test_that("Ctrl-C 1 s into a long bend ends it within 3 s with R's interrupt, the input unchanged", {
+  skip_if_not_installed("processx")
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "library(vcbend)",
+    paste("indefinite_correlation <-", paste(deparse(indefinite_correlation), collapse = "\n")),
+    "c <- indefinite_correlation(1500)",
+    "kept <- c",
+    "cat('bending\\n'); flush(stdout())",
+    "withCallingHandlers(bend(c, method = 'nearest'), interrupt = function(i) {",
+    "  cat('interrupted, input unchanged:', identical(c, kept), '\\n'); flush(stdout())",
+    "})",
+    "cat('finished\\n')"), script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|", stderr = "|")
+  on.exit(child$kill(), add = TRUE)
+  expect_identical(child$poll_io(60000)[["output"]], "ready")
+  expect_identical(child$read_output_lines(), "bending")
+  Sys.sleep(1)
+  child$interrupt()
+  sent <- Sys.time()
+  child$wait(10000)
+  took <- as.numeric(Sys.time() - sent, units = "secs")
+  expect_false(child$is_alive())
+  out <- child$read_all_output_lines()
+  expect_identical(out, "interrupted, input unchanged: TRUE ")
+  # A script halts at an interrupt, as at any other.
+  expect_match(paste(child$read_all_error_lines(), collapse = "\n"), "Execution halted$")
+  expect_identical(child$get_exit_status(), 1L)
+  expect_lt(took, 3)
+})
+
+test_that("the progress line on standard error only when asked, and the same bits", {
+  c <- indefinite_correlation(1200)  # about 4 s here
+  said <- capture.output(quiet <- bend(c, method = "nearest"), type = "message")
+  expect_identical(said, character(0))  # not an interactive session
+  said <- capture.output(shown <- bend(c, method = "nearest", quiet = FALSE), type = "message")
+  said <- paste(said, collapse = "\n")
+  expect_identical(vcbend:::plain(shown), vcbend:::plain(quiet))
+  expect_match(said, "\rvcbend: nearest", fixed = TRUE)
+  expect_match(said, " \r$")  # cleared at the end
+  expect_error(bend(dairy(), quiet = NA), "quiet must be TRUE or FALSE", class = "vcbend_input_error")
 })

@@ -143,6 +143,28 @@ def test_same_bits_as_the_program_with_another_blas_loaded_globally_first():
             assert csv.encode() == expected, kwargs
 
 
+HOST_OPENMP_RUN = """
+import ctypes, sys
+runtime = ctypes.CDLL("libgomp.so.1")
+runtime.omp_set_num_threads(3)
+import numpy, vcbend
+vcbend.bend(numpy.array([[1.0, 1.2], [1.2, 1.0]]))
+print(runtime.omp_get_max_threads())
+"""
+
+
+def test_the_hosts_openmp_threads_are_left_as_they_were():
+    """OpenBLAS is opened on one thread, but the host's own parallel code
+    keeps the count it set."""
+    try:
+        ctypes_gomp = __import__("ctypes").CDLL("libgomp.so.1")
+    except OSError:
+        pytest.skip("no OpenMP runtime (libgomp.so.1)")
+    del ctypes_gomp
+    done = subprocess.run([sys.executable, "-c", HOST_OPENMP_RUN], capture_output=True, text=True, check=True)
+    assert done.stdout.split() == ["3"], done.stderr
+
+
 def test_the_default_method_is_the_tables_first():
     names, values = dairy()
     _, csv, summary, _ = run_program(DAIRY)
@@ -244,18 +266,22 @@ def test_a_matrix_not_symmetric_refused_as_the_program_refuses_it(tmp_path):
     assert caught.value.status == 1
     # The program's message, its positions counted from 1, ours from 0.
     assert str(caught.value) == "the matrix is not symmetric: [1, 0] is 0.6 but [0, 1] is 0.5 ('b' and 'a'); " \
-        "they may differ by at most 1e-09, 1e-9 of the largest magnitude"
+        "they may differ by at most 1e-09, 1e-9 of the larger of the two and of the root of the product of the two " \
+        "traits' variances"
     assert err.strip().endswith(": " + str(caught.value).replace("[1, 0]", "(2, 1)").replace("[0, 1]", "(1, 2)"))
 
 
-@pytest.mark.parametrize("text, says", [
+# The program counts positions and traits from 1, the module from 0.
+@pytest.mark.parametrize("text, program_says, says", [
     # Milk's variance in grams hides no typo between fat and protein.
     (",milk,fat,protein\nmilk,4.225e11,4290000,11115000\nfat,4290000,484,356.4\nprotein,11115000,35.64,324\n",
-     "(3, 2) is 35.64 but (2, 3) is 356.4 ('protein' and 'fat')"),
+     "(3, 2) is 35.64 but (2, 3) is 356.4 ('protein' and 'fat')",
+     "[2, 1] is 35.64 but [1, 2] is 356.4 ('protein' and 'fat')"),
     # Nor a huge first variance a sign flipped between the other two.
-    ("1e16,0,0\n0,1,0.9\n0,-0.9,1\n", "(3, 2) is -0.9 but (2, 3) is 0.9 (traits 3 and 2)"),
+    ("1e16,0,0\n0,1,0.9\n0,-0.9,1\n", "(3, 2) is -0.9 but (2, 3) is 0.9 (traits 3 and 2)",
+     "[2, 1] is -0.9 but [1, 2] is 0.9 (traits 2 and 1)"),
 ])
-def test_each_pair_is_judged_on_its_own_scale(tmp_path, text, says):
+def test_each_pair_is_judged_on_its_own_scale(tmp_path, text, program_says, says):
     path = tmp_path / "m.csv"
     path.write_text(text)
     status, _, _, err = run_program(path)
@@ -271,8 +297,8 @@ def test_each_pair_is_judged_on_its_own_scale(tmp_path, text, says):
             vcbend.bend(pandas.DataFrame(values, index=names, columns=names))
         else:
             vcbend.bend(values)
+    assert program_says in err
     assert says in str(caught.value)
-    assert err.strip().endswith(": " + str(caught.value))
 
 
 _, DAIRY_VALUES = dairy()

@@ -297,7 +297,7 @@ def bend(
         raise InputError(f"progress must be True, False, None or a function, not {progress!r}")
     line = _ProgressLine() if progress is True or progress is numpy.True_ else progress
     try:
-        status, message, bent, summary = _vcbend.bend(
+        status, message, bent, summary, remarks = _vcbend.bend(
             values, rows, columns,
             reference_values, reference_rows, reference_columns,
             weight_values, weight_rows, weight_columns,

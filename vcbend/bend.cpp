@@ -222,6 +222,12 @@ Bent run(const Eigen::MatrixXd& v, Eigen::MatrixXd* lent, WorkingMatrix& working
         b.notProved = true;
     } else if (c.reached && b.outcome == Outcome::NotReached)
         b.outcome = Outcome::Reached;
+    // Aimed above the value (and the proof's margin) by more than a
+    // thousandth of it: the decomposition's rounding set the floor, not the
+    // value, and the result's smallest eigenvalue says so.
+    if (b.outcome == Outcome::Reached && b.method.aimedAt &&
+        *b.method.aimedAt > settings.required + 1e-3 * std::abs(request.required))
+        b.unresolvedBelow = b.method.aimedAt;
     return b;
 }
 

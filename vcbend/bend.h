@@ -49,6 +49,9 @@ struct Bent {
     // the variances are spread wider than a decomposition on the covariance
     // scale resolves.
     bool tooSpread = false;
+    // Reached, but the method aimed far above the value (by more than a
+    // thousandth of it): the floor its decomposition of this matrix resolves.
+    std::optional<double> unresolvedBelow;
 };
 
 // The required value when none is given: DefaultMinEigenvalue on the

@@ -109,7 +109,11 @@ std::string helpText()
            "  values holds it at least the required value; that matrix is written\n"
            "  (on the covariance scale that note may end: \" (the variances run from A to\n"
            "  B, wider than a decomposition on the covariance scale resolves: bend without\n"
-           "  --on covariance)\")\n";
+           "  --on covariance)\")\n"
+           "  vcbend: note: the result's smallest eigenvalue is E, far above the required\n"
+           "  value: a decomposition of this matrix resolves its eigenvalues only to F, to\n"
+           "  which the method raised them; that matrix is written (on the covariance\n"
+           "  scale followed by \" (bend without --on covariance)\")\n";
 }
 
 }  // namespace vcbend

@@ -144,6 +144,17 @@ MemoryRun bendChecked(const NamedMatrix& m, Eigen::MatrixXd* lent, MemoryRequest
                            ", wider than a decomposition on the covariance scale resolves: bend without --on "
                            "covariance)";
         }
+    } else if (bent.unresolvedBelow) {
+        char value[32];
+        char floor[32];
+        std::snprintf(value, sizeof value, "%.6g", s.smallestAfter);
+        std::snprintf(floor, sizeof floor, "%.6g", *bent.unresolvedBelow);
+        run.status = ExitWrittenWithNote;
+        run.message = std::string("the result's smallest eigenvalue is ") + value +
+                      ", far above the required value: a decomposition of this matrix resolves its eigenvalues "
+                      "only to " + floor + ", to which the method raised them; that matrix is written";
+        if (!request.onCorrelation)
+            run.message += " (bend without --on covariance)";
     } else if (bent.outcome == Outcome::NotReached) {
         char factor[32];
         char value[32];

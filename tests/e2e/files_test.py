@@ -1574,6 +1574,7 @@ def vcbend_memory_limits():
 # that holds one must be exercised by a case of advice_that_runs.
 ADVICE_FORMS = {
     "bend with": re.compile(r"\(bend with ([^,)]*)"),
+    "bend without": re.compile(r"bend without (--[a-z-]+)(?: ([a-z]+))?\)"),
     "for --method": re.compile(r"for --method ([a-z]+(?:(?:, | and )[a-z]+)*)"),
     "--legacy reads": re.compile(r"which (--legacy) reads"),
     "--help": re.compile(r"see '([a-z]+) --help'"),
@@ -1589,7 +1590,8 @@ def advice_in_sources():
                 continue
             text = open(os.path.join(ROOT, folder, name), encoding="utf-8").read()
             for literal in re.findall(r'"((?:[^"\\\n]|\\.)*)"', text):
-                for form, pattern in (("bend with", "(bend with "), ("for --method", "for --method"),
+                for form, pattern in (("bend with", "(bend with "), ("bend without", "bend without --"),
+                                      ("for --method", "for --method"),
                                       ("--legacy reads", "--legacy reads"), ("--help", " --help'")):
                     if pattern in literal:
                         found.add(form)
@@ -1617,6 +1619,12 @@ def advised(args, message):
                 else:
                     out = [token] + value + out
             return form, [out]
+        if form == "bend without":
+            option, value = m.group(1), m.group(2)
+            out = list(args)
+            at = out.index(option)
+            del out[at:at + (2 if value else 1)]
+            return form, [out]
         if form == "for --method":
             methods = re.split(r", | and ", m.group(1))
             without = [a for k, a in enumerate(args) if a != "--method" and (k == 0 or args[k - 1] != "--method")]
@@ -1638,12 +1646,16 @@ def advice_that_runs():
     put(d, "zeros.csv", b"0,0\n0,0\n")
     put(d, "m.csv", b"1,0.9,0.3\n0.9,1,0.9\n0.3,0.9,1\n")
     put(d, "w.csv", b"10,10,10\n10,10,10\n10,10,10\n")
+    # An indefinite block beside an uncorrelated variance of 1e60, which a
+    # decomposition on the covariance scale cannot resolve.
+    put(d, "spread.csv", b"2,-3,0\n-3,0.5,0\n0,0,1e60\n")
     shutil.copy(os.path.join(ROOT, "examples", "covtune-gro.dat"), d)
     cases = [
         ("vcbend", ["halfsib.csv"], 2),
         ("vcbend", ["negative.csv"], 2),
         ("vcbend", ["--on", "covariance", "negative.csv"], 2),
         ("vcbend", ["zeros.csv"], 2),
+        ("vcbend", ["--on", "covariance", "--method", "clip", "--min-eigenvalue", "0.1", "spread.csv"], 3),
         ("vcbend", ["--on", "covariance", "--method", "clip", "zeros.csv"], 2),
         ("vcbend", ["--method", "clip", "--weights", "w.csv", "m.csv"], 1),
         ("vcbend", ["--method", "clip", "--reference", "identity", "m.csv"], 1),

@@ -341,6 +341,7 @@ MethodResult clipEigenvalues(const Eigen::MatrixXd& a, const MethodSettings& set
         }
         if (round == 1) {
             result.smallestBefore = pairs.values(0);
+            result.aimedAt = target(pairs.values);
             spectrum.release();
         }
         const double floor = unitDiagonal ? floorKeptByRescaling(from, pairs, target(pairs.values))

@@ -32,6 +32,11 @@ struct MethodResult {
     // The result's smallest eigenvalue, where the method proved it (within
     // a relative 1e-8) while it tested the required value.
     std::optional<double> smallestAfter;
+    // The floor a method that raises eigenvalues aimed at: the value asked
+    // for and the rounding of a decomposition of this matrix (n eps times
+    // its largest eigenvalue, or its Frobenius norm), which on a matrix of
+    // widely spread variances can lie far above the value.
+    std::optional<double> aimedAt;
 };
 
 // What a method may use besides the matrix.

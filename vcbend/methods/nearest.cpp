@@ -140,6 +140,7 @@ MethodResult nearestMethod(const Eigen::MatrixXd& a, const MethodSettings& setti
                          ", reaches 1, and no matrix but the identity has every eigenvalue at least 1";
         return result;
     }
+    result.aimedAt = s.floor;
     NearestOutcome out = nearestWithFloor(a, s);
     result.iterations = out.iterations;
     result.converged = out.converged;

@@ -343,7 +343,7 @@ TEST(BendFaults, ARetryThatWouldRaiseTheSmallVariancesByTheLargestTraitsMarginIs
     EXPECT_LT(b.matrix.topLeftCorner(2, 2).cwiseAbs().maxCoeff(), 100);
 }
 
-TEST(BendFaults, AHugeUncorrelatedVarianceLeavesTheSmallTraitsNearTheirScale)
+TEST(BendFaults, AHugeUncorrelatedVarianceLeavesTheSmallTraitsNearTheirScaleOrSaysWhy)
 {
     // 2, -3 / -3, 0.5 is indefinite; the trait of 1e60 beside it is
     // uncorrelated. Methods whose decomposition resolves the block keep the
@@ -356,6 +356,20 @@ TEST(BendFaults, AHugeUncorrelatedVarianceLeavesTheSmallTraitsNearTheirScale)
         ASSERT_EQ(b.outcome, Outcome::Reached) << method << ": " << b.problem;
         expectProvedWhereReached(b, v, false, 0.1);
         EXPECT_LT(b.matrix.topLeftCorner(2, 2).cwiseAbs().maxCoeff(), 100) << method;
+        EXPECT_FALSE(b.unresolvedBelow) << method;
+    }
+    // Those that raise eigenvalues aim at the rounding of a decomposition
+    // of a matrix of norm 1e60, far above the value, and say so.
+    for (const char* method : {"clip", "nearest"}) {
+        const Bent b = bendWith(v, method, false, 0.1);
+        ASSERT_EQ(b.outcome, Outcome::Reached) << method << ": " << b.problem;
+        ASSERT_TRUE(b.unresolvedBelow) << method;
+        EXPECT_GT(*b.unresolvedBelow, 1e40) << method;
+        // On the correlation scale the same matrix is resolved.
+        const Bent c = bendWith(v, method, true, 0.1);
+        ASSERT_EQ(c.outcome, Outcome::Reached) << method;
+        EXPECT_FALSE(c.unresolvedBelow) << method;
+        EXPECT_EQ(c.matrix(0, 0), 2) << method;
     }
 }
 

@@ -182,9 +182,12 @@ class Page:
         root = self.c.send("DOM.getDocument", session=self.s)["root"]["nodeId"]
         node = self.c.send("DOM.querySelector", {"nodeId": root, "selector": "#" + element}, session=self.s)["nodeId"]
         self.c.send("DOM.setFileInputFiles", {"files": [path], "nodeId": node}, session=self.s)
+        # The page reads a picked file asynchronously: wait until it holds
+        # it, whichever input it was (a Bend clicked before then runs
+        # without it, as on a slow machine it did).
         name = os.path.basename(path)
-        self.wait(f"document.getElementById('input-name').textContent.startsWith({json.dumps(name)}) || "
-                  f"'{element}' !== 'matrix-file'", 10)
+        slot = element[:-len("-file")]
+        self.wait(f"page[{json.dumps(slot)}] !== null && page[{json.dumps(slot)}].name === {json.dumps(name)}", 10)
 
     def drop(self, name, text):
         self.js(f"(() => {{ const d = new DataTransfer(); d.items.add(new File([{json.dumps(text)}], {json.dumps(name)}));"

@@ -203,15 +203,10 @@ def signals_while_writing():
             put(d, "thirty.dat", THIRTY)
             put(d, "thirty.out", OLD)
             mark = os.path.join(d, "mark")
-            p = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 60, 30, refuse_unnamed=refused),
-                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                 preexec_fn=no_core)
-            p.stdin.write(b"thirty.dat\nthirty.out\n0.1\n")
-            p.stdin.close()
-            if not wait_for(mark, p):
-                p.kill()
-                p.wait()
-                check(False, f"{label}: the run never reached its 60th report line")
+            p = paused_run(command("covtune"), d, pausing(mark, 60, 30, refuse_unnamed=refused), mark,
+                           b"thirty.dat\nthirty.out\n0.1\n", f"{label}: the run never reached its 60th report line",
+                           no_dump=True)
+            if p is None:
                 continue
             check(len(leftovers(d, "thirty.out")) == (1 if named else 0), f"{label}: files while writing: {os.listdir(d)}")
             p.send_signal(sig)
@@ -507,6 +502,22 @@ def wait_for(path, p, seconds=100):
     return os.path.exists(path)
 
 
+def paused_run(argv, d, env, mark, answers, never, no_dump=False):
+    """A run of argv in d, its answers on standard input, held by the pause
+    that `env` sets (pausing()) once it has made `mark`; None, with `never`
+    counted as a failure, where it ended or timed out first."""
+    p = subprocess.Popen(argv, cwd=d, env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, preexec_fn=no_core if no_dump else None)
+    p.stdin.write(answers)
+    p.stdin.close()
+    if wait_for(mark, p):
+        return p
+    p.kill()
+    p.wait()
+    check(False, never)
+    return None
+
+
 @file_case
 def two_runs_at_once():
     # Two runs replace the same report: the first waits in line 110 of its
@@ -595,14 +606,10 @@ def signal_while_temporary_is_made():
         put(d, "halfsib4.dat", HALFSIB)
         put(d, "report.txt", OLD)
         mark = os.path.join(d, "mark")
-        p = subprocess.Popen(command("partune"), cwd=d, env=pausing(mark, "fchmod", 2, refuse_unnamed=True),
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
-        p.stdin.write(b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS)
-        p.stdin.close()
-        if not wait_for(mark, p):
-            p.kill()
-            p.wait()
-            check(False, f"{label}: the run never made its temporary file")
+        p = paused_run(command("partune"), d, pausing(mark, "fchmod", 2, refuse_unnamed=True), mark,
+                       b"halfsib4.dat\nreport.txt\n" + FIXED_ANSWERS, f"{label}: the run never made its temporary file",
+                       no_dump=True)
+        if p is None:
             continue
         check(len(leftovers(d, "report.txt")) == 1, f"{label}: no temporary file in the pause")
         p.send_signal(sig)
@@ -746,14 +753,9 @@ def long_report_names():
         report = "r" * (length - 4) + ".out"
         put(d, report, OLD * 4)
         mark = os.path.join(d, "mark")
-        p = subprocess.Popen(command("covtune"), cwd=d, env=pausing(mark, 60, 30), stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        p.stdin.write(f"thirty.dat\n{report}\n0.1\n".encode())
-        p.stdin.close()
-        if not wait_for(mark, p):
-            p.kill()
-            p.wait()
-            check(False, f"{length} bytes: the run never reached its 60th report line")
+        p = paused_run(command("covtune"), d, pausing(mark, 60, 30), mark, f"thirty.dat\n{report}\n0.1\n".encode(),
+                       f"{length} bytes: the run never reached its 60th report line")
+        if p is None:
             continue
         p.send_signal(signal.SIGINT)
         p.wait(timeout=60)
@@ -1222,14 +1224,9 @@ def whole_set_on_signal():
             for f in names:
                 put(d, f, OLD)
             mark = os.path.join(d, "mark")
-            p = subprocess.Popen(command(name) + args, cwd=d, env=pausing(mark, "rename", 2), stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=no_core)
-            p.stdin.write(answers)
-            p.stdin.close()
-            if not wait_for(mark, p):
-                p.kill()
-                p.wait()
-                check(False, f"{label}: the run never renamed a file")
+            p = paused_run(command(name) + args, d, pausing(mark, "rename", 2), mark, answers,
+                           f"{label}: the run never renamed a file", no_dump=True)
+            if p is None:
                 continue
             p.send_signal(sig)
             status = p.wait(timeout=60)
@@ -1427,14 +1424,9 @@ def no_temporary_after_kill():
             put(d, f, OLD)
         before = contents(d)
         mark = os.path.join(d, "mark")
-        p = subprocess.Popen(command(name) + args, cwd=d, env=pausing(mark, 1, 30), stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        p.stdin.write(answers)
-        p.stdin.close()
-        if not wait_for(mark, p):
-            p.kill()
-            p.wait()
-            check(False, f"{name}: the run never wrote a file")
+        p = paused_run(command(name) + args, d, pausing(mark, 1, 30), mark, answers,
+                       f"{name}: the run never wrote a file")
+        if p is None:
             continue
         os.remove(mark)
         check(contents(d) == before, f"{name}: files while writing: {sorted(contents(d))}")
